@@ -1,0 +1,24 @@
+// The special-function-register, bit and interrupt-vector names of the target
+// chips: one SfrTable per name set, a KeywordTable with one value per word.
+#pragma once
+#include <cstdint>
+
+#include "lexicon/keyword_table.h"
+
+class SfrTable : public KeywordTable {
+ public:
+  constexpr SfrTable(std::int16_t count, const LetterRange* index, const char* const* list,
+                     const std::uint8_t* value_list)
+      : KeywordTable(count, index, list), values(value_list) {}
+
+  // 0 and the name's value in `value` when the name is a word of the table
+  // (A-Z matched without regard to case), else -1 with `value` untouched.
+  [[nodiscard]] int lookup_value(const char* name, std::uint8_t* value) const;
+
+  const std::uint8_t* values;
+};
+
+// The three name sets: 8031/8032 (178 words), 80535 (267), 80537 (313).
+const SfrTable& sfr_table_8032();
+const SfrTable& sfr_table_80535();
+const SfrTable& sfr_table_80537();

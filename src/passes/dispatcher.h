@@ -1,0 +1,50 @@
+// One source line to one statement: comment cut, label, keyword and operands
+// found, labels and EQU names entered, the keyword's handler called.
+#pragma once
+#include <cstdint>
+
+// A statement handler: no arguments, works on `current_record` and the
+// globals; what it returns is not used by the dispatcher.
+using Handler = int (*)();
+
+enum DispatchResult : int {
+  DISPATCH_INSTRUCTION = 1,
+  DISPATCH_DIRECTIVE = 2,
+  DISPATCH_LABEL_ONLY = 3,
+  DISPATCH_EMPTY = 4,
+  DISPATCH_CONTROL = 5,
+};
+
+constexpr int OPERAND_SIZE = 256;
+extern char operand1[OPERAND_SIZE];
+extern char operand2[OPERAND_SIZE];
+extern char operand3[OPERAND_SIZE];
+extern std::uint8_t operand_count;  // 0-3, or MORE_THAN_THREE_OPERANDS
+
+// operand_count after a statement with a fourth operand: every handler takes
+// it as too many operands, so the record carries TOO_MANY_OPERANDS.
+constexpr std::uint8_t MORE_THAN_THREE_OPERANDS = 4;
+
+// Separator sets of the statement tokenizer.
+constexpr const char* FIRST_WORD_SEPARATORS = " ,:;\t\n";
+constexpr const char* AFTER_LABEL_SEPARATORS = " ,;\t\n";
+constexpr const char* EQU_TEXT_SEPARATORS = "\n";
+constexpr const char* OPERAND_SEPARATORS = ",;\n";
+
+// Assembles one line (at most 255 characters) in pass 1 or 2; returns a
+// DispatchResult. Writes `current_record`, the symbol tables (pass 1 only),
+// `error_count` and the operand globals.
+int dispatch_statement(const char* line, int pass);
+
+// The next word of the statement being dispatched: separators skipped, the one
+// that ends the word overwritten with NUL. None at the end of the text. Valid
+// only while dispatch_statement runs; db and dw continue it for their items.
+char* next_statement_word(const char* separators);
+
+// Splits the rest of the statement into operand1-3 (trimmed) and sets
+// operand_count. Returns the count 0-3, or TOO_MANY_OPERANDS for a fourth
+// piece, which also counts one error and sets MORE_THAN_THREE_OPERANDS.
+int split_operands();
+
+// ILLEGAL_LABEL when `word` may not be a label, else 0; drops one trailing colon.
+int check_label(char* word);

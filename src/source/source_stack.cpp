@@ -1,0 +1,181 @@
+#include "source/source_stack.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/console.h"
+#include "driver/fatal_errors.h"
+
+struct SourceFile {
+  static constexpr std::size_t BUFFER_SIZE = 16 * 1024;
+  int descriptor;
+  bool ended;          // the descriptor has no more bytes, or a Ctrl-Z was met
+  std::size_t start;   // first unread byte of `buffer`
+  std::size_t end;     // one past the last byte of `buffer`
+  char buffer[BUFFER_SIZE];
+};
+
+namespace {
+
+constexpr char CTRL_Z = 0x1a;
+
+// Refills the buffer, keeping the unread bytes; false when nothing is left.
+bool refill(SourceFile* file) {
+  if (file->ended) return file->start < file->end;
+  if (file->start > 0) {
+    std::memmove(file->buffer, file->buffer + file->start, file->end - file->start);
+    file->end -= file->start;
+    file->start = 0;
+  }
+  while (file->end < SourceFile::BUFFER_SIZE) {
+    ssize_t got = ::read(file->descriptor, file->buffer + file->end, SourceFile::BUFFER_SIZE - file->end);
+    if (got <= 0) {  // a read error counts as the end of the file
+      file->ended = true;
+      break;
+    }
+    // A Ctrl-Z ends the text; what follows it is never read.
+    void* stop = std::memchr(file->buffer + file->end, CTRL_Z, static_cast<std::size_t>(got));
+    if (stop) {
+      file->end = static_cast<std::size_t>(static_cast<char*>(stop) - file->buffer);
+      file->ended = true;
+      break;
+    }
+    file->end += static_cast<std::size_t>(got);
+    if (file->end - file->start >= 2) break;
+  }
+  return file->start < file->end;
+}
+
+// Reads one line of at most `limit` characters into `out`; returns how many.
+std::size_t read_text_line(SourceFile* file, char* out, std::size_t limit) {
+  std::size_t count = 0;
+  while (count < limit) {
+    if (file->end - file->start < 2 && !refill(file)) break;
+    const char* from = file->buffer + file->start;
+    std::size_t available = file->end - file->start;
+    std::size_t span = available < limit - count ? available : limit - count;
+    const char* newline = static_cast<const char*>(std::memchr(from, '\n', span));
+    std::size_t take = newline ? static_cast<std::size_t>(newline - from) + 1 : span;
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', take));
+    if (cr) take = static_cast<std::size_t>(cr - from);
+    std::memcpy(out + count, from, take);
+    count += take;
+    file->start += take;
+    if (cr) {
+      // A carriage return counts only when no line feed follows it directly.
+      if (file->end - file->start < 2) refill(file);
+      if (file->end - file->start >= 2 && file->buffer[file->start + 1] == '\n') {
+        ++file->start;
+      } else {
+        out[count++] = '\r';
+        ++file->start;
+      }
+      continue;
+    }
+    if (newline) break;
+  }
+  return count;
+}
+
+}  // namespace
+
+SourceStack::SourceStack(std::uint16_t capacity_) : capacity(capacity_), depth(0) {
+  line_counts = static_cast<std::uint32_t*>(std::calloc(capacity, sizeof(std::uint32_t)));
+  files = static_cast<SourceFile**>(std::calloc(capacity, sizeof(SourceFile*)));
+  names = static_cast<char*>(std::calloc(capacity, NAME_SIZE));
+  if (!line_counts || !files || !names) fatal_error(FATAL_NO_MEMORY);
+}
+
+SourceStack::~SourceStack() {
+  close_all();
+  std::free(line_counts);
+  std::free(files);
+  std::free(names);
+}
+
+SourceFile* SourceStack::open(char* name) {
+  for (int level = 0; level < depth; ++level) {
+    if (std::strcmp(name, names + level * NAME_SIZE) == 0) {
+      console_write("\n******* Critical Error *******\n");
+      console_print("attempt to re-open %s\n", name);
+      console_write("program terminates...\n");
+      close_all();
+      end_program(1);
+    }
+  }
+  if (depth >= capacity) return nullptr;
+
+  int descriptor = ::open(name, O_RDONLY);
+  if (descriptor < 0) return nullptr;
+  struct stat status;
+  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  SourceFile* file = static_cast<SourceFile*>(std::malloc(sizeof(SourceFile)));
+  if (!file) fatal_error(FATAL_NO_MEMORY);
+  file->descriptor = descriptor;
+  file->ended = false;
+  file->start = file->end = 0;
+
+  console_print("opening file %s\n", name);
+  if (std::strlen(name) > static_cast<std::size_t>(NAME_SIZE - 1)) name[NAME_SIZE - 1] = '\0';
+  files[depth] = file;
+  std::strcpy(names + depth * NAME_SIZE, name);
+  line_counts[depth] = 0;
+  ++depth;
+  return file;
+}
+
+char* SourceStack::read_line(char* buffer, std::uint16_t size) {
+  if (depth <= 0 || size == 0) return nullptr;
+  for (;;) {
+    std::size_t count = read_text_line(files[depth - 1], buffer, size - 1u);
+    buffer[count] = '\0';
+    if (count > 0) {
+      ++line_counts[depth - 1];
+      return buffer;
+    }
+    if (depth < 2) return nullptr;
+    close_top();
+  }
+}
+
+SourceFile* SourceStack::close_top() {
+  if (depth <= 0) return nullptr;
+  --depth;
+  ::close(files[depth]->descriptor);
+  std::free(files[depth]);
+  files[depth] = nullptr;
+  return depth > 0 ? files[depth - 1] : nullptr;
+}
+
+const char* SourceStack::current_name() const { return depth > 0 ? names + (depth - 1) * NAME_SIZE : nullptr; }
+
+std::uint32_t SourceStack::current_line() const { return depth > 0 ? line_counts[depth - 1] : 0; }
+
+int SourceStack::rewind() {
+  if (depth <= 0) return 1;
+  SourceFile* file = files[depth - 1];
+  ::lseek(file->descriptor, 0, SEEK_SET);
+  file->ended = false;
+  file->start = file->end = 0;
+  line_counts[depth - 1] = 0;
+  return 0;
+}
+
+int SourceStack::close_all() {
+  int failed = 0;
+  while (depth > 0) {
+    --depth;
+    if (files[depth]) {
+      if (::close(files[depth]->descriptor) != 0) failed = 1;
+      std::free(files[depth]);
+      files[depth] = nullptr;
+    }
+  }
+  return failed;
+}

@@ -1,0 +1,16 @@
+// Operand values: numbers, character constants, EQU texts, labels and SFR
+// names combined with groups, low/high and * / + -. Every operation answers
+// 0 (value produced) or nonzero (not evaluable) and prints nothing.
+#pragma once
+#include <cstdint>
+
+enum EvalResult : int { EVAL_OK = 0, EVAL_FAILED = 1 };
+
+// Deepest nesting of groups inside groups and EQU texts inside EQU texts.
+constexpr int MAX_EVALUATION_DEPTH = 64;
+
+[[nodiscard]] int parse_number(const char* text, std::uint16_t* value);
+[[nodiscard]] int parse_byte(const char* text, std::uint8_t* value);
+[[nodiscard]] int evaluate_term(const char* text, std::uint16_t* value);
+[[nodiscard]] int evaluate_word(const char* text, std::uint16_t* value);
+[[nodiscard]] int evaluate_byte(const char* text, std::uint8_t* value);

@@ -1,0 +1,57 @@
+// The hashed tables of user-defined names: `labels` with addresses, `equates`
+// with replacement texts. Entries are never changed or removed.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+enum SymbolResult : int { SYMBOL_DONE = 0, SYMBOL_PRESENT = 1, SYMBOL_ABSENT = 2 };
+
+struct SymbolEntry {
+  char* name;
+  union {
+    std::uint16_t value;  // labels
+    char* text;           // equates
+  };
+  SymbolEntry* next;
+};
+
+class SymbolTable {
+ public:
+  static constexpr int BUCKET_COUNT = 383;
+
+  SymbolTable();
+
+  [[nodiscard]] static int hash_name(const char* name);
+
+  // With `case_sensitive` 0 each operation first lower-cases A-Z of `name` in
+  // the caller's text. Results: SYMBOL_DONE, SYMBOL_PRESENT (nothing changed)
+  // or SYMBOL_ABSENT (empty name). A failed allocation or the 65536th entry
+  // ends the run through fatal_error.
+  int insert_label(char* name, std::uint16_t value, int case_sensitive);
+  // Trims `text` in the caller's buffer, then stores a copy of it.
+  int insert_equate(char* name, char* text, int case_sensitive);
+
+  // SYMBOL_DONE with the value or the text (copied into a buffer of at least
+  // 256 characters), or SYMBOL_ABSENT leaving the place untouched.
+  [[nodiscard]] int lookup_label(char* name, std::uint16_t* value, int case_sensitive) const;
+  [[nodiscard]] int lookup_equate(char* name, char* buffer, int case_sensitive) const;
+
+  // Prints the entries sorted by name: equates two to a line ("%16s:%16s"),
+  // labels three ("%16s: %04X"). Goes to the console when `to_console`, and
+  // into `listing` when it is not null; an empty table prints nothing.
+  void print_list(bool holds_texts, bool to_console, std::FILE* listing) const;
+
+  // Drops every entry; for test and fuzz harnesses that run many assemblies.
+  void clear();
+
+  SymbolEntry* buckets[BUCKET_COUNT];
+  std::uint16_t entry_count;
+
+ private:
+  bool owns_texts;  // entries hold text copies (equates), not values
+  SymbolEntry* insert(char* name, int case_sensitive, int* result);
+  [[nodiscard]] const SymbolEntry* find(char* name, int case_sensitive) const;
+};
+
+extern SymbolTable labels;
+extern SymbolTable equates;

@@ -1,0 +1,19 @@
+// Helpers shared by the tests: files, temporary folders and running the
+// korvax binary as a user would.
+#pragma once
+#include <string>
+#include <vector>
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& contents);
+
+// A fresh empty folder under the system's temporary folder.
+std::string make_temp_dir(const std::string& prefix);
+
+struct RunResult {
+  int status;          // exit status, or 128 + signal
+  std::string output;  // standard output and standard error together
+};
+
+// Runs `program` with `args` in folder `dir`, standard input from /dev/null.
+RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args);
