@@ -29,7 +29,9 @@ std::string make_temp_dir(const std::string& prefix) {
 }
 
 RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
-  std::string output_path = make_temp_dir("korvax-out") + "/output";
+  std::string capture_dir = make_temp_dir("korvax-out");
+  std::string output_path = capture_dir + "/output";
+  std::string errors_path = capture_dir + "/errors";
   pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -37,7 +39,8 @@ RunResult run_program(const std::string& dir, const std::string& program, const 
     int output = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(input, 0);
     ::dup2(output, 1);
-    ::dup2(output, 2);
+    int errors = ::open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(errors, 2);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -50,6 +53,9 @@ RunResult run_program(const std::string& dir, const std::string& program, const 
   RunResult result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.output = read_file(output_path);
+  result.errors = read_file(errors_path);
   std::remove(output_path.c_str());
+  std::remove(errors_path.c_str());
+  ::rmdir(capture_dir.c_str());
   return result;
 }

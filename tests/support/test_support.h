@@ -12,7 +12,8 @@ std::string make_temp_dir(const std::string& prefix);
 
 struct RunResult {
   int status;          // exit status, or 128 + signal
-  std::string output;  // standard output and standard error together
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 // Runs `program` with `args` in folder `dir`, standard input from /dev/null.

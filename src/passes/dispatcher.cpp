@@ -1,0 +1,194 @@
+#include "passes/dispatcher.h"
+
+#include <cstring>
+
+#include "directives/controls.h"
+#include "directives/data_directives.h"
+#include "driver/console.h"
+#include "driver/options.h"
+#include "encoding/mnemonic_handlers.h"
+#include "lexicon/keyword_lists.h"
+#include "lexicon/text_helpers.h"
+#include "passes/line_record.h"
+#include "symbols/symbol_table.h"
+
+char operand1[OPERAND_SIZE];
+char operand2[OPERAND_SIZE];
+char operand3[OPERAND_SIZE];
+std::uint8_t operand_count = 0;
+
+namespace {
+
+constexpr int WORK_SIZE = 256;
+
+// The statement tokenizer: a position in the dispatcher's working copy.
+char work_copy[WORK_SIZE];
+char* scan_position = nullptr;
+
+// An empty text inside the working copy, for a statement that ends early.
+char* scan_end() { return work_copy + WORK_SIZE - 1; }
+
+bool is_separator(char c, const char* separators) { return std::strchr(separators, c) != nullptr; }
+
+// The label characters: letters, digits, "_" and ".".
+bool is_label_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
+
+void count_error() { ++error_count; }
+
+// A name entered a second time keeps its first definition; the statement is
+// flagged, counted and reported.
+void report_duplicate() {
+  current_record->errors |= DUPLICATE_LABEL;
+  count_error();
+  console_write("label already exists\n");
+}
+
+// Enters a label in pass 1; returns false for a duplicate.
+bool enter_label(char* label) {
+  if (labels.insert_label(label, location_counter, case_sensitive) != SYMBOL_PRESENT) return true;
+  report_duplicate();
+  return false;
+}
+
+int call_mnemonic(std::int16_t slot) {
+  split_operands();
+  mnemonic_handlers[slot]();
+  return DISPATCH_INSTRUCTION;
+}
+
+// The replacement text of an EQU: the rest of the statement after the one
+// separator that ended the word "equ"; an EQU with nothing after it gets the
+// empty text.
+char* equ_text() {
+  char* text = next_statement_word(EQU_TEXT_SEPARATORS);
+  return text ? text : scan_end();
+}
+
+}  // namespace
+
+char* next_statement_word(const char* separators) {
+  if (!scan_position) return nullptr;
+  char* word = scan_position;
+  while (*word && is_separator(*word, separators)) ++word;
+  if (*word == '\0') {
+    scan_position = nullptr;
+    return nullptr;
+  }
+  char* end = word;
+  while (*end && !is_separator(*end, separators)) ++end;
+  if (*end) {
+    *end = '\0';
+    scan_position = end + 1;
+  } else {
+    scan_position = nullptr;
+  }
+  return word;
+}
+
+int split_operands() {
+  char* const targets[] = {operand1, operand2, operand3};
+  int count = 0;
+  for (; count < 3; ++count) {
+    char* piece = next_statement_word(OPERAND_SEPARATORS);
+    if (!piece) break;
+    std::strncpy(targets[count], piece, OPERAND_SIZE - 1);
+    targets[count][OPERAND_SIZE - 1] = '\0';
+    (void)trim_blanks(targets[count]);
+  }
+  for (int i = count; i < 3; ++i) targets[i][0] = '\0';
+  operand_count = static_cast<std::uint8_t>(count);
+  if (count == 3 && next_statement_word(OPERAND_SEPARATORS)) {
+    count_error();
+    operand_count = MORE_THAN_THREE_OPERANDS;
+    return TOO_MANY_OPERANDS;
+  }
+  return count;
+}
+
+int check_label(char* word) {
+  std::size_t length = std::strlen(word);
+  if (length > 0 && word[length - 1] == ':') word[length - 1] = '\0';
+  if (word[0] >= '0' && word[0] <= '9') return ILLEGAL_LABEL;
+  for (const char* c = word; *c; ++c)
+    if (!is_label_character(*c)) return ILLEGAL_LABEL;
+  return 0;
+}
+
+int dispatch_statement(const char* line, int pass) {
+  std::strncpy(work_copy, line, WORK_SIZE - 1);
+  work_copy[WORK_SIZE - 1] = '\0';
+  if (char* comment = std::strchr(work_copy, ';')) *comment = '\0';
+  if (trim_blanks(work_copy) == '\0') return DISPATCH_EMPTY;
+
+  scan_position = work_copy;
+  char* word = next_statement_word(FIRST_WORD_SEPARATORS);
+  if (!word) {
+    // Only separators (commas, colons): no word at all, and no statement.
+    return DISPATCH_EMPTY;
+  }
+
+  if (word[0] == '#') {
+    std::int16_t slot = control_table.lookup(word + 1);
+    if (slot >= 0) {
+      control_handlers[slot]();
+      return DISPATCH_CONTROL;
+    }
+  }
+  std::int16_t slot = mnemonic_table.lookup(word);
+  if (slot >= 0) return call_mnemonic(slot);
+  slot = directive_table.lookup(word);
+  if (slot >= 0) {
+    directive_handlers[slot]();
+    return DISPATCH_DIRECTIVE;
+  }
+
+  // The first word is a label or an EQU name.
+  char* label = word;
+  current_record->errors = 0;
+  if (check_label(label)) {
+    current_record->errors = ILLEGAL_LABEL;
+    count_error();
+  }
+
+  char* keyword = next_statement_word(AFTER_LABEL_SEPARATORS);
+  if (!keyword) {
+    if (pass == 1) {
+      current_record->OpType = OPTYPE_LABEL;
+      current_record->unresolved = 0;
+      if (current_record->errors != 0) return DISPATCH_LABEL_ONLY;
+      if (enter_label(label)) current_record->address = location_counter;
+    }
+    return DISPATCH_LABEL_ONLY;
+  }
+
+  slot = mnemonic_table.lookup(keyword);
+  if (slot >= 0) {
+    if (pass == 1) enter_label(label);
+    current_record->address = location_counter;
+    return call_mnemonic(slot);
+  }
+
+  slot = directive_table.lookup(keyword);
+  if (slot < 0) {
+    current_record->OpType = OPTYPE_NONE;
+    current_record->unresolved = 0;
+    current_record->address = location_counter;
+    current_record->errors = ILLEGAL_OP_CODE;
+    count_error();
+    return DISPATCH_INSTRUCTION;
+  }
+
+  current_record->OpType = OPTYPE_NONE;
+  current_record->unresolved = 0;
+  current_record->address = location_counter;
+  if (slot == DIRECTIVE_EQU) {
+    char* text = equ_text();
+    if (pass == 1 && equates.insert_equate(label, text, case_sensitive) == SYMBOL_PRESENT) report_duplicate();
+    return DISPATCH_DIRECTIVE;
+  }
+  if (pass == 1) enter_label(label);
+  directive_handlers[slot]();
+  return DISPATCH_DIRECTIVE;
+}

@@ -1,0 +1,126 @@
+#include "passes/pass_driver.h"
+
+#include <cstring>
+
+#include "driver/console.h"
+#include "driver/fatal_errors.h"
+#include "driver/options.h"
+#include "lexicon/text_helpers.h"
+#include "output/error_reports.h"
+#include "passes/dispatcher.h"
+#include "passes/line_record.h"
+#include "source/source_stack.h"
+
+namespace {
+
+constexpr int LINE_BUFFER_SIZE = 256;
+
+char read_buffer[LINE_BUFFER_SIZE];
+char work_buffer[LINE_BUFFER_SIZE];
+
+bool keeps_record(int result) {
+  return result == DISPATCH_INSTRUCTION || result == DISPATCH_DIRECTIVE || result == DISPATCH_LABEL_ONLY ||
+         result == DISPATCH_CONTROL;
+}
+
+// The work buffer: the line as read, its leading blanks removed.
+char prepare_work_buffer() {
+  std::memcpy(work_buffer, read_buffer, LINE_BUFFER_SIZE);
+  work_buffer[LINE_BUFFER_SIZE - 1] = '\0';
+  return trim_leading_blanks(work_buffer);
+}
+
+void link_new_record() {
+  LineRecord* record = allocate_record();
+  current_record->next = record;
+  current_record = record;
+}
+
+void run_pass_one() {
+  error_count = 0;
+  line_number = 0;
+  location_counter = 0;
+  record_list = current_record = allocate_record();
+  console_write("pass 1\n");
+
+  while (source_stack->read_line(read_buffer, LINE_BUFFER_SIZE)) {
+    ++line_number;
+    if (prepare_work_buffer() == '\0') continue;
+    if (display_level == 2) console_print("%4u %s", line_number, read_buffer);
+    current_record->line = line_number;
+    current_record->address = location_counter;
+
+    int result = dispatch_statement(work_buffer, 1);
+    if ((result == DISPATCH_INSTRUCTION || result == DISPATCH_DIRECTIVE) && current_record->unresolved &&
+        display_level == 2) {
+      console_write("- - - Unresolved operand(s) during pass 1\n");
+    }
+    if (!keeps_record(result)) continue;
+    if (current_record->errors != 0 && display_level != 0) {
+      if (display_level == 1) console_print("%4u %s", line_number, read_buffer);
+      print_error_flags(current_record->errors);
+    }
+    link_new_record();
+  }
+  current_record->next = nullptr;
+  console_print("\n%u lines of source code read\n", line_number);
+}
+
+// Reads up to the record's line; the source ending first is fatal.
+void read_up_to(std::uint32_t line) {
+  while (line_number < line) {
+    if (!source_stack->read_line(read_buffer, LINE_BUFFER_SIZE)) {
+      console_write("Read Error\n");
+      pause_for_key();
+      fatal_error(FATAL_CANNOT_READ);
+    }
+    ++line_number;
+  }
+}
+
+bool needs_pass_two(const LineRecord* record) { return record->unresolved || record->OpType == OPTYPE_CONTROL; }
+
+void run_pass_two() {
+  console_write("\npass 2\n");
+  (void)source_stack->rewind();
+  line_number = 0;
+
+  for (LineRecord* record = record_list; record->next; record = record->next) {
+    if (!needs_pass_two(record)) continue;
+    current_record = record;
+    read_up_to(record->line);
+    // A recorded line that reads as blank now: the source changed.
+    if (prepare_work_buffer() == '\0') fatal_error(FATAL_PASS_MISMATCH);
+    if (display_level == 2) console_print("%6d %s", static_cast<int>(line_number), work_buffer);
+    record->line = line_number;
+    location_counter = record->address;
+
+    int result = dispatch_statement(work_buffer, 2);
+    if (result == DISPATCH_INSTRUCTION || result == DISPATCH_DIRECTIVE) {
+      if (record->unresolved) {
+        if (display_level < 2) console_print("%4u %s", line_number, work_buffer);
+        record->errors |= UNRESOLVED_OPERAND;
+        std::memset(record->operand_bytes, 0, sizeof record->operand_bytes);
+        ++error_count;
+      }
+    } else if (result != DISPATCH_CONTROL) {
+      fatal_error(FATAL_PASS_MISMATCH);
+    }
+    if (record->errors != 0) print_error_flags(record->errors);
+  }
+  // The rest of the source, included files still open among it.
+  while (source_stack->read_line(read_buffer, LINE_BUFFER_SIZE)) ++line_number;
+}
+
+}  // namespace
+
+int run_passes() {
+  run_pass_one();
+  if (error_count != 0) {
+    console_print("\n%u error(s) encountered in first pass\n", error_count);
+    if (hold_level == 1) return 1;
+  }
+  run_pass_two();
+  if (error_count != 0) console_print("\n%u error(s) encountered in second pass\n", error_count);
+  return error_count > 0x7fffffffu ? 0x7fffffff : static_cast<int>(error_count);
+}
