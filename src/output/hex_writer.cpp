@@ -1,0 +1,141 @@
+#include "output/hex_writer.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/console.h"
+#include "driver/options.h"
+#include "passes/line_record.h"
+
+namespace {
+
+constexpr const char* END_RECORD = ":00000001FF\n";
+constexpr const char* HEX_DIGITS = "0123456789ABCDEF";
+// ":" count(2) address(4) type(2) data(2 per byte) checksum(2) "\n" NUL
+constexpr int HEX_LINE_SIZE = 1 + 2 + 4 + 2 + 2 * HEX_RECORD_BYTES + 2 + 1 + 1;
+
+// Where the lines go: the object file when it is open and asked for, and the
+// console under -d or -dx.
+std::FILE* hex_file = nullptr;
+bool hex_to_console = false;
+
+void emit_line(const char* line) {
+  if (hex_file) std::fputs(line, hex_file);
+  if (hex_to_console) console_write(line);
+}
+
+char* put_hex_byte(char* out, std::uint8_t byte) {
+  out[0] = HEX_DIGITS[byte >> 4];
+  out[1] = HEX_DIGITS[byte & 0x0F];
+  return out + 2;
+}
+
+// The bytes gathered for the next data record, their load address, and the
+// address the next byte must have to join them.
+struct PendingRecord {
+  std::uint8_t bytes[HEX_RECORD_BYTES];
+  int count;
+  std::uint16_t start;
+  std::uint16_t running;
+};
+
+// One data record: ":", count, address, "00", the bytes, the two's
+// complement checksum.
+void write_data_record(const PendingRecord& pending) {
+  char line[HEX_LINE_SIZE];
+  char* out = line;
+  *out++ = ':';
+  std::uint8_t count = static_cast<std::uint8_t>(pending.count);
+  std::uint8_t high = static_cast<std::uint8_t>(pending.start >> 8);
+  std::uint8_t low = static_cast<std::uint8_t>(pending.start & 0xFF);
+  std::uint8_t sum = static_cast<std::uint8_t>(count + high + low);
+  out = put_hex_byte(out, count);
+  out = put_hex_byte(out, high);
+  out = put_hex_byte(out, low);
+  out = put_hex_byte(out, 0x00);  // record type: data
+  for (int i = 0; i < pending.count; ++i) {
+    out = put_hex_byte(out, pending.bytes[i]);
+    sum = static_cast<std::uint8_t>(sum + pending.bytes[i]);
+  }
+  out = put_hex_byte(out, static_cast<std::uint8_t>(-sum));
+  *out++ = '\n';
+  *out = '\0';
+  emit_line(line);
+}
+
+void flush_pending(PendingRecord& pending) {
+  if (pending.count == 0) return;
+  write_data_record(pending);
+  pending.start = static_cast<std::uint16_t>(pending.start + pending.count);
+  pending.count = 0;
+}
+
+// A full record goes out as soon as it holds 16 bytes; the next one starts 16
+// bytes further on.
+void append_byte(PendingRecord& pending, std::uint8_t byte) {
+  pending.bytes[pending.count++] = byte;
+  pending.running = static_cast<std::uint16_t>(pending.running + 1);
+  if (pending.count == HEX_RECORD_BYTES) flush_pending(pending);
+}
+
+// A record that does not follow on from the bytes before it starts a new run.
+void follow_address(PendingRecord& pending, std::uint16_t address) {
+  if (address == pending.running) return;
+  flush_pending(pending);
+  pending.start = address;
+  pending.running = address;
+}
+
+void append_record_bytes(PendingRecord& pending, const LineRecord* record) {
+  switch (record->OpType) {
+    case OPTYPE_NONE:
+    case OPTYPE_CONTROL:
+    case OPTYPE_LABEL:
+      return;
+    case OPTYPE_CODE1:
+    case OPTYPE_CODE2:
+    case OPTYPE_CODE3:
+      append_byte(pending, record->first_byte);
+      for (int i = 1; i < record->OpType; ++i) append_byte(pending, record->operand_bytes[i - 1]);
+      return;
+    case OPTYPE_DATA:
+      // An unresolved statement has no block: its bytes are written as zeros.
+      for (int i = 0; i < record->first_byte; ++i) append_byte(pending, record->data ? record->data[i] : 0);
+      return;
+    default:
+      if (hex_to_console) console_write("ERROR : OpType must be 0, 1, 2, 3, 81h or 80h \n");
+      return;
+  }
+}
+
+}  // namespace
+
+int write_hex_file() {
+  if (display_level == 0 && object_enabled == 0) return 0;
+  // #object without -o leaves no file open: the lines then go to the console
+  // copy alone.
+  hex_file = object_enabled != 0 ? object_file : nullptr;
+  hex_to_console = display_level == 1 || display_level == 2;
+  if (hex_file) console_print("writing file %s to disk\n", object_name);
+
+  // The spare record at the end of the list is never a statement.
+  const LineRecord* record = record_list;
+  while (record && record->next && record->OpType == OPTYPE_NONE) record = record->next;
+  if (!record || !record->next) return 0;
+
+  PendingRecord pending{};
+  pending.start = record->address;
+  pending.running = record->address;
+  for (; record->next; record = record->next) {
+    follow_address(pending, record->address);
+    append_record_bytes(pending, record);
+  }
+  flush_pending(pending);
+  emit_line(END_RECORD);
+  if (hex_to_console) console_write("\n");
+
+  if (object_file) std::fclose(object_file);
+  object_file = nullptr;
+  hex_file = nullptr;
+  return 0;
+}
