@@ -1,0 +1,151 @@
+#include "source/source_stack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "support/test_support.h"
+
+namespace {
+
+class SourceStackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = make_temp_dir("korvax-stack");
+    ASSERT_TRUE(console_redirect_to((dir + "/console").c_str()));
+  }
+  void TearDown() override { console_reset(); }
+
+  std::string file(const std::string& name, const std::string& contents) {
+    std::string path = dir + "/" + name;
+    write_file(path, contents);
+    return path;
+  }
+  SourceFile* open(SourceStack& stack, const std::string& path) {
+    char name[SourceStack::NAME_SIZE * 2];
+    std::strcpy(name, path.c_str());
+    return stack.open(name);
+  }
+  static std::vector<std::string> read_all(SourceStack& stack, std::uint16_t size = 256) {
+    std::vector<std::string> lines;
+    char buffer[256];
+    while (stack.read_line(buffer, size)) lines.push_back(buffer);
+    return lines;
+  }
+  std::string console() {
+    console_reset();
+    return read_file(dir + "/console");
+  }
+
+  std::string dir;
+};
+
+TEST_F(SourceStackTest, ReadsDosTextLikeUnixText) {
+  SourceStack stack(16);
+  ASSERT_TRUE(open(stack, file("dos.asm", "one\r\ntwo\r\nbare\rcr\r\r\nlast\x1a" "after\nmore\n")));
+  EXPECT_EQ(read_all(stack), (std::vector<std::string>{"one\n", "two\n", "bare\rcr\r\n", "last"}));
+  EXPECT_EQ(stack.current_line(), 4u);
+  EXPECT_EQ(stack.depth, 1);  // the main file stays open at its end
+}
+
+TEST_F(SourceStackTest, LongLinesComeInPiecesAndEachPieceCounts) {
+  SourceStack stack(16);
+  std::string long_line(600, 'x');
+  ASSERT_TRUE(open(stack, file("long.asm", long_line + "\nend")));
+  std::vector<std::string> lines = read_all(stack);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], std::string(255, 'x'));
+  EXPECT_EQ(lines[1], std::string(255, 'x'));
+  EXPECT_EQ(lines[2], std::string(90, 'x') + "\n");
+  EXPECT_EQ(lines[3], "end");  // a last line without newline comes without one
+  EXPECT_EQ(stack.current_line(), 4u);
+}
+
+TEST_F(SourceStackTest, IncludedFilesNestAndReturnToTheIncludingFile) {
+  SourceStack stack(16);
+  std::string main = file("main.asm", "m1\nm2\nm3\n");
+  std::string inner = file("inner.asm", "i1\ni2\n");
+  std::string empty = file("empty.asm", "");
+  ASSERT_TRUE(open(stack, main));
+  char buffer[256];
+  ASSERT_TRUE(stack.read_line(buffer, 256));
+  ASSERT_TRUE(open(stack, inner));
+  ASSERT_TRUE(stack.read_line(buffer, 256));
+  ASSERT_TRUE(open(stack, empty));
+  EXPECT_STREQ(stack.current_name(), empty.c_str());
+  // The empty file yields nothing and is closed; the rest of inner follows.
+  EXPECT_EQ(read_all(stack), (std::vector<std::string>{"i2\n", "m2\n", "m3\n"}));
+  EXPECT_EQ(stack.current_line(), 3u);  // main's own lines only
+  EXPECT_EQ(console(), "opening file " + main + "\nopening file " + inner + "\nopening file " + empty + "\n");
+}
+
+TEST_F(SourceStackTest, RefusesTheSeventeenthFileSilently) {
+  SourceStack stack(16);
+  std::vector<std::string> names;
+  for (int i = 0; i < 17; ++i) names.push_back(file("f" + std::to_string(i) + ".asm", "x\n"));
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(open(stack, names[i])) << i;
+  std::string before = console();
+  ASSERT_TRUE(console_redirect_to((dir + "/console").c_str()));
+  EXPECT_EQ(open(stack, names[16]), nullptr);
+  EXPECT_EQ(console(), "");
+  EXPECT_EQ(stack.depth, 16);
+  EXPECT_NE(before, "");
+}
+
+TEST_F(SourceStackTest, MissingFilesAndFoldersAreNotOpened) {
+  SourceStack stack(16);
+  EXPECT_EQ(open(stack, dir + "/absent.asm"), nullptr);
+  EXPECT_EQ(open(stack, dir), nullptr);
+  EXPECT_EQ(stack.depth, 0);
+  EXPECT_EQ(stack.current_name(), nullptr);
+  EXPECT_EQ(stack.current_line(), 0u);
+  EXPECT_EQ(stack.rewind(), 1);
+  EXPECT_EQ(console(), "");
+}
+
+TEST_F(SourceStackTest, RewindRestartsTheInnermostFile) {
+  SourceStack stack(16);
+  ASSERT_TRUE(open(stack, file("r.asm", "a\nb\n")));
+  read_all(stack);
+  EXPECT_EQ(stack.rewind(), 0);
+  EXPECT_EQ(stack.current_line(), 0u);
+  EXPECT_EQ(read_all(stack), (std::vector<std::string>{"a\n", "b\n"}));
+}
+
+TEST_F(SourceStackTest, LongNamesAreCutAt127Characters) {
+  SourceStack stack(16);
+  std::string path = dir + "/" + std::string(200, 'n');
+  // The file itself cannot exist under a name this long on most systems, so
+  // the cut is seen on a name that opens: a shorter file behind a long path.
+  std::string deep = dir;
+  while (deep.size() < 140) {
+    deep += "/d";
+    std::filesystem::create_directory(deep);
+  }
+  std::string name = deep + "/x.asm";
+  write_file(name, "x\n");
+  ASSERT_TRUE(open(stack, name));
+  EXPECT_EQ(std::string(stack.current_name()), name.substr(0, 127));
+}
+
+using SourceStackDeathTest = SourceStackTest;
+
+TEST_F(SourceStackDeathTest, ReopeningAnOpenNameIsCritical) {
+  std::string path = file("self.asm", "x\n");
+  EXPECT_EXIT(
+      {
+        console_reset();
+        SourceStack stack(16);
+        char name[256];
+        std::strcpy(name, path.c_str());
+        (void)stack.open(name);
+        (void)stack.open(name);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
