@@ -45,6 +45,27 @@ constexpr std::uint16_t REPORTED_BITS = (1u << std::size(error_texts)) - 1;
 constexpr std::size_t MAP_NAME_SIZE = 128;
 char last_map_name[MAP_NAME_SIZE];  // the name of the last "#%s" line, cut at 127
 
+// "%04X  %06u\n" by hand: the map gets one such line per instruction.
+const char* format_address_line(std::uint16_t address, std::uint32_t file_line) {
+  static constexpr const char* HEX_DIGITS = "0123456789ABCDEF";
+  static constexpr int LINE_DIGITS = 6;
+  static char text[4 + 2 + 10 + 2];
+  for (int i = 0; i < 4; ++i) text[i] = HEX_DIGITS[(address >> (12 - 4 * i)) & 0xF];
+  text[4] = text[5] = ' ';
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + file_line % 10);
+    file_line /= 10;
+  } while (file_line != 0);
+  char* out = text + 6;
+  for (int i = count; i < LINE_DIGITS; ++i) *out++ = '0';
+  while (count > 0) *out++ = digits[--count];
+  *out++ = '\n';
+  *out = '\0';
+  return text;
+}
+
 }  // namespace
 
 void print_error_flags(std::uint16_t errors) {
@@ -77,8 +98,8 @@ void write_map_line(const LineRecord* record) {
     last_map_name[MAP_NAME_SIZE - 1] = '\0';
     std::fprintf(map_file, "#%s\n", name);
   }
-  unsigned file_line = source_stack ? static_cast<unsigned>(source_stack->current_line()) : 0;
-  std::fprintf(map_file, "%04X  %06u\n", static_cast<unsigned>(record->address), file_line);
+  std::uint32_t file_line = source_stack ? source_stack->current_line() : 0;
+  std::fputs(format_address_line(record->address, file_line), map_file);
 }
 
 void reset_map_file_name() { last_map_name[0] = '\0'; }

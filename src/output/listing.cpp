@@ -89,6 +89,7 @@ class ListingLine {
     for (; digits < NUMBER_WIDTH; ++digits) *--start = ' ';
     return start;
   }
+  std::size_t length_from(const char* start) const { return static_cast<std::size_t>(end_ - start); }
   // The body alone, terminated.
   const char* body() {
     *end_ = '\0';
@@ -142,7 +143,10 @@ ListingRoute route_line() {
 void emit_line() {
   ListingRoute route = route_line();
   if (to_console) console_write(listing_line.numbered(line_number));
-  if (route.listed) std::fputs(listing_line.numbered(route.number), listing_file);
+  if (route.listed) {
+    const char* text = listing_line.numbered(route.number);
+    std::fwrite(text, 1, listing_line.length_from(text), listing_file);
+  }
 }
 
 void emit_line_without_record() {
