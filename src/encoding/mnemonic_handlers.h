@@ -1,5 +1,12 @@
-// The 44 mnemonic handlers, in the order of mnemonic_table.
+// The 44 mnemonic handlers, in the order of mnemonic_table: most hand their
+// statement to an operand-form encoder, twelve have forms of their own.
 #pragma once
+#include <cstddef>
+
 #include "passes/dispatcher.h"
 
-extern const Handler mnemonic_handlers[44];
+constexpr std::size_t MNEMONIC_COUNT = 44;  // the words of mnemonic_table
+
+// Slot i assembles word i of mnemonic_table into `current_record`, moving
+// `location_counter` and counting findings in `error_count`.
+extern const Handler mnemonic_handlers[MNEMONIC_COUNT];

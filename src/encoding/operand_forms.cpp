@@ -1,0 +1,78 @@
+#include "encoding/operand_forms.h"
+
+#include <cstring>
+
+#include "symbols/evaluator.h"
+
+namespace {
+
+struct FixedWord {
+  const char* text;  // lower case
+  OperandWord word;
+};
+
+constexpr FixedWord fixed_words[] = {
+    {"a", WORD_A},                // accumulator
+    {"c", WORD_C},                // carry
+    {"ab", WORD_AB},              // mul, div
+    {"@r0", WORD_AT_R0},          // indirect through R0
+    {"@r1", WORD_AT_R1},          // indirect through R1
+    {"dptr", WORD_DPTR},          // data pointer
+    {"@dptr", WORD_AT_DPTR},      // movx
+    {"@a+dptr", WORD_AT_A_DPTR},  // jmp, movc
+    {"@a+pc", WORD_AT_A_PC},      // movc
+};
+
+// Longest fixed word, "@a+dptr"; a longer operand is none of them.
+constexpr std::size_t LONGEST_WORD = 7;
+
+constexpr bool words_fit() {
+  for (const FixedWord& fixed : fixed_words) {
+    std::size_t length = 0;
+    while (fixed.text[length]) ++length;
+    if (length > LONGEST_WORD) return false;
+  }
+  return true;
+}
+static_assert(words_fit());
+
+bool has_register_letter(const char* text) { return text[0] == 'r' || text[0] == 'R'; }
+
+// Reach of a signed 8-bit displacement from the following instruction.
+constexpr std::int32_t BACKWARD_REACH = 128;
+constexpr std::int32_t FORWARD_REACH = 127;
+
+}  // namespace
+
+OperandWord operand_word(const char* text) {
+  char lowered[LONGEST_WORD + 1];
+  std::size_t length = 0;
+  for (; text[length]; ++length) {
+    if (length == LONGEST_WORD) return WORD_NONE;
+    char c = text[length];
+    lowered[length] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  lowered[length] = '\0';
+  for (const FixedWord& fixed : fixed_words)
+    if (std::strcmp(lowered, fixed.text) == 0) return fixed.word;
+  return WORD_NONE;
+}
+
+int register_literal(const char* text) {
+  std::uint8_t number = 0;
+  if (!has_register_letter(text) || parse_byte(text + 1, &number) != EVAL_OK) return NO_REGISTER;
+  return number;
+}
+
+int register_expression(const char* text) {
+  std::uint8_t number = 0;
+  if (!has_register_letter(text) || evaluate_byte(text + 1, &number) != EVAL_OK) return NO_REGISTER;
+  return number;
+}
+
+bool short_branch_in_range(std::uint16_t next, std::uint16_t target) {
+  // Wider than 16 bits, so that a target beyond 0000h or FFFFh is far away.
+  const std::int32_t backward = static_cast<std::int32_t>(next) - target;
+  const std::int32_t forward = static_cast<std::int32_t>(target) - next;
+  return backward <= BACKWARD_REACH && forward <= FORWARD_REACH;
+}
