@@ -88,7 +88,9 @@ TEST_F(DispatcherTest, StatementShapes) {
     SetUp();
     int result = dispatch_statement(c.line, 1);
     EXPECT_EQ(result, c.result) << c.line;
-    if (result != DISPATCH_EMPTY) EXPECT_EQ(current_record->errors, c.errors) << c.line;
+    if (result != DISPATCH_EMPTY) {
+      EXPECT_EQ(current_record->errors, c.errors) << c.line;
+    }
     EXPECT_EQ(error_count, c.counted) << c.line;
     std::uint16_t value = 0;
     if (c.label) {

@@ -1,0 +1,2 @@
+	mov a,#1
+	sjmp nowhere

@@ -1,0 +1,4 @@
+	mov a,#1
+1bad:	nop
+	sjmp later
+later:	nop

@@ -1,0 +1,3 @@
+	nop
+#include f1.inc
+	nop

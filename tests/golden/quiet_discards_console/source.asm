@@ -1,0 +1,1 @@
+start:	sjmp start

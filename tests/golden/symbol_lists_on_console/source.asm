@@ -1,0 +1,6 @@
+count   equ   10
+limit   equ   count*2
+start:  mov   r7,#count
+loop:   djnz  r7,loop
+Done:   sjmp  Done
+table:  db    1,2,3
