@@ -1,0 +1,2 @@
+start:  mov  a,#1
+        sjmp start

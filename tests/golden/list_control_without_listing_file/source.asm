@@ -1,0 +1,3 @@
+#list                           ; no listing file was asked for
+        nop
+        add  a,@r5              ; the error shows with its source text again

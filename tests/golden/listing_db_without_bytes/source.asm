@@ -1,0 +1,4 @@
+        nop
+empty:  db   ""                     ; address, then ten blanks before the text
+        db   ""," ",""
+        nop
