@@ -8,6 +8,9 @@ enum EvalResult : int { EVAL_OK = 0, EVAL_FAILED = 1 };
 
 // Deepest nesting of groups inside groups and EQU texts inside EQU texts.
 constexpr int MAX_EVALUATION_DEPTH = 64;
+// Most EQU texts one top-level call evaluates; names whose texts name several
+// others would otherwise cost twice as much with every level.
+constexpr int MAX_EQU_EXPANSIONS = 4096;
 
 [[nodiscard]] int parse_number(const char* text, std::uint16_t* value);
 [[nodiscard]] int parse_byte(const char* text, std::uint8_t* value);
