@@ -40,7 +40,7 @@ int SymbolTable::hash_name(const char* name) {
   for (const char* c = name; *c; ++c) {
     // The character's code counts as a signed byte widened to 16 bits.
     std::uint16_t factor = static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<signed char>(*c)));
-    h = static_cast<std::uint16_t>(h * factor);
+    h = static_cast<std::uint16_t>(static_cast<std::uint32_t>(h) * factor);
   }
   return h % BUCKET_COUNT;
 }
