@@ -51,7 +51,7 @@ RunResult run_program(const std::string& dir, const std::string& program, const 
   int status = 0;
   ::waitpid(child, &status, 0);
   RunResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   result.output = read_file(output_path);
   result.errors = read_file(errors_path);
   std::remove(output_path.c_str());

@@ -11,7 +11,7 @@ void write_file(const std::string& path, const std::string& contents);
 std::string make_temp_dir(const std::string& prefix);
 
 struct RunResult {
-  int status;          // exit status, or 128 + signal
+  int status;          // exit status, or minus the signal that ended it
   std::string output;  // standard output
   std::string errors;  // standard error
 };
