@@ -28,7 +28,7 @@ constexpr int TIMEOUT_SECONDS = 20;   // wall-clock bound on one simulator run
 // Data addresses of the bank-0 registers and the SFRs the programs leave
 // results in.
 constexpr int R2 = 0x02, R3 = 0x03, R6 = 0x06, R7 = 0x07;
-constexpr int SP = 0x81, DPL = 0x82, DPH = 0x83;
+constexpr int SP = 0x81, DPL = 0x82, DPH = 0x83, P1 = 0x90, P2 = 0xA0, TMOD = 0x89, TH1 = 0x8D;
 
 struct Machine {
   std::string failure;             // empty when the program ran to STOP_ADDRESS
@@ -66,43 +66,86 @@ void parse_dumps(const std::string& log, std::array<int, 256>& data) {
   }
 }
 
-// Assembles `source` as prog.asm with -o, loads prog.obj into s51 under a
-// .hex name (s51 picks its loader by extension) and runs it to STOP_ADDRESS.
-Machine assemble_and_run(const std::string& source) {
-  Machine machine;
-  machine.data.fill(-1);
+struct Simulation {
+  std::string crystal = "12M";   // s51's -X: sets the time the timers see
+  std::string commands;          // s51 commands; "quit" is added
+  bool serial = false;           // capture what the UART sends
+};
+
+struct Outcome {
+  std::string failure;  // empty when both programs ran
+  std::string log;      // the simulator's whole output
+  std::string serial;   // the bytes the UART sent, when captured
+};
+
+// Assembles `source` as prog.asm with -o and runs prog.obj in s51 under a
+// .hex name (s51 picks its loader by the extension) with `simulation`.
+Outcome simulate(const std::string& source, const Simulation& simulation) {
+  Outcome outcome;
   std::string dir = make_temp_dir("korvax-sim");
   write_file(dir + "/prog.asm", source);
-
   RunResult assembly = run_program(dir, KORVAX_BINARY, {"prog.asm", "-o"});
   std::string object = read_file(dir + "/prog.obj");
   if (assembly.status != 0 || object.empty()) {
-    machine.failure = "korvax ended with status " + std::to_string(assembly.status) + ":\n" + assembly.output;
+    outcome.failure = "korvax ended with status " + std::to_string(assembly.status) + ":\n" + assembly.output;
     std::filesystem::remove_all(dir);
-    return machine;
+    return outcome;
   }
   write_file(dir + "/prog.hex", object);
-
-  char commands[160];
-  std::snprintf(commands, sizeof commands,
-                "break 0x%x\nstep %ld\npc\ndump /h iram 0 0x7f 16\ndump /h sfr 0x80 0xff 16\nquit\n",
-                STOP_ADDRESS, STEP_LIMIT);
-  write_file(dir + "/commands", commands);
+  write_file(dir + "/commands", simulation.commands + "quit\n");
   // -R 1 fixes the simulator's random start contents of RAM, so runs repeat.
-  RunResult run = run_program(dir, "/bin/sh",
-                              {"-c", "timeout " + std::to_string(TIMEOUT_SECONDS) +
-                                         " s51 -t 8051 -R 1 -b prog.hex < commands"});
-  machine.log = run.output + run.errors;
+  std::string command = "timeout " + std::to_string(TIMEOUT_SECONDS) + " s51 -t 8051 -R 1 -b -X " +
+                        simulation.crystal + (simulation.serial ? " -S out=serial.out" : "") +
+                        " prog.hex < commands";
+  RunResult run = run_program(dir, "/bin/sh", {"-c", command});
+  outcome.log = run.output + run.errors;
+  if (simulation.serial) outcome.serial = read_file(dir + "/serial.out");
   std::filesystem::remove_all(dir);
+  if (run.status != 0) outcome.failure = "s51 ended with status " + std::to_string(run.status) + ":\n" + outcome.log;
+  return outcome;
+}
 
+std::string dump_commands() { return "pc\ndump /h iram 0 0x7f 16\ndump /h sfr 0x80 0xff 16\n"; }
+
+// Runs a test program to its breakpoint at STOP_ADDRESS and reads the dumps.
+Machine assemble_and_run(const std::string& source) {
+  Machine machine;
+  machine.data.fill(-1);
+  char run_to_stop[64];
+  std::snprintf(run_to_stop, sizeof run_to_stop, "break 0x%x\nstep %ld\n", STOP_ADDRESS, STEP_LIMIT);
+  Simulation simulation;
+  simulation.commands = run_to_stop + dump_commands();
+  Outcome outcome = simulate(source, simulation);
+  machine.log = outcome.log;
   char stop[64];
   std::snprintf(stop, sizeof stop, "Stop at 0x%06x: (104) Breakpoint", STOP_ADDRESS);
-  if (run.status != 0 || machine.log.find(stop) == std::string::npos) {
+  if (!outcome.failure.empty()) {
+    machine.failure = outcome.failure;
+  } else if (machine.log.find(stop) == std::string::npos) {
     machine.failure = "the program did not reach its final loop:\n" + machine.log;
-    return machine;
+  } else {
+    parse_dumps(machine.log, machine.data);
   }
-  parse_dumps(machine.log, machine.data);
   return machine;
+}
+
+// True when the last instruction that `pc` showed is an sjmp to itself.
+bool stopped_in_final_loop(const std::string& log) {
+  static const std::regex shown("^0x([0-9a-f]+)\\s.*\\b80 fe\\s+SJMP\\s+0x([0-9a-f]+)");
+  std::istringstream lines(log);
+  std::string line;
+  bool looping = false;
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (std::regex_search(line, match, shown)) {
+      looping = std::stoul(match[1].str(), nullptr, 16) == std::stoul(match[2].str(), nullptr, 16);
+    }
+  }
+  return looping;
+}
+
+std::string example_text(const std::string& name) {
+  return read_file(std::string(KORVAX_SOURCE_DIR) + "/examples/" + name);
 }
 
 // Expects `expected` at consecutive data addresses from `first`.
@@ -217,6 +260,72 @@ TEST_F(Simulator, BitAndAccumulatorInstructionsGiveDataSheetResults) {
                 0xFF});        // 50h - 51h
   expect_bytes(machine, 0x3A, {0xA2 + 1, 0x1B - 1, 0xFF});  // xchd of ABh and 12h, then inc/dec; cpl of 0
   EXPECT_EQ(machine.data[0x3F], 0) << "a bit jump went the wrong way";
+}
+
+// The examples of the distribution, run the way their comments describe.
+
+TEST_F(Simulator, SegmentsExampleLooksUpThePatternOfEachDigit) {
+  // Common-cathode seven-segment patterns of 0-9, segment a in bit 0.
+  const int pattern[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  Simulation simulation;
+  simulation.commands = "step " + std::to_string(STEP_LIMIT) + "\n" + dump_commands();
+  Outcome outcome = simulate(example_text("segments.asm"), simulation);
+  ASSERT_TRUE(outcome.failure.empty()) << outcome.failure;
+  ASSERT_TRUE(stopped_in_final_loop(outcome.log)) << outcome.log;
+  Machine machine;
+  machine.data.fill(-1);
+  parse_dumps(outcome.log, machine.data);
+  expect_bytes(machine, 0x30, {2, 0, 5, 9});  // the sample reading it shows
+  expect_bytes(machine, 0x40, {pattern[2], pattern[0], pattern[5], pattern[9]});
+  EXPECT_EQ(machine.data[P2], pattern[2]);
+}
+
+TEST_F(Simulator, HelloUartExampleSendsItsGreetingAt9600Baud) {
+  Simulation simulation;
+  simulation.crystal = "11.0592M";
+  simulation.serial = true;
+  simulation.commands = "step " + std::to_string(STEP_LIMIT) + "\n" + dump_commands();
+  Outcome outcome = simulate(example_text("hello_uart.asm"), simulation);
+  ASSERT_TRUE(outcome.failure.empty()) << outcome.failure;
+  EXPECT_EQ(outcome.serial, "Hello from the 8051!\r\n");
+  ASSERT_TRUE(stopped_in_final_loop(outcome.log)) << outcome.log;
+  Machine machine;
+  machine.data.fill(-1);
+  parse_dumps(outcome.log, machine.data);
+  EXPECT_EQ(machine.data[TMOD], 0x20);
+  EXPECT_EQ(machine.data[TH1], 256 - 11059200 / 12 / 32 / 9600);
+}
+
+TEST_F(Simulator, BlinkExampleTogglesItsLedEveryHalfSecond) {
+  // P1 is sampled 50 ms before and after the toggles at 0.5 s and 1 s. The
+  // program spends nearly all its time in a jnb of 2 machine cycles, so
+  // 50,000 steps last about 0.1 s at 12 MHz; the times are measured anyway.
+  const char* dump_p1 = "dump /h sfr 0x90 0x90\n";
+  Simulation simulation;
+  simulation.commands = std::string("step 225000\n") + dump_p1 + "step 50000\n" + dump_p1 + "step 200000\n" +
+                        dump_p1 + "step 50000\n" + dump_p1;
+  Outcome outcome = simulate(example_text("blink.asm"), simulation);
+  ASSERT_TRUE(outcome.failure.empty()) << outcome.failure;
+
+  struct Sample { double seconds; int p1; };
+  std::vector<Sample> samples;
+  static const std::regex ticks("^Simulated ([0-9]+) ticks"), port("^0x90 ([0-9a-f]{2})");
+  constexpr double TICKS_PER_SECOND = 12e6;  // one tick per crystal period
+  double elapsed = 0;
+  std::istringstream lines(outcome.log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (std::regex_search(line, match, ticks)) elapsed += std::stod(match[1].str()) / TICKS_PER_SECOND;
+    if (std::regex_search(line, match, port)) samples.push_back({elapsed, std::stoi(match[1].str(), nullptr, 16)});
+  }
+  const Sample expected[] = {{0.45, 0}, {0.55, 1}, {0.95, 1}, {1.05, 0}};  // P1.0, the LED pin
+  ASSERT_EQ(samples.size(), std::size(expected)) << outcome.log;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_NEAR(samples[i].seconds, expected[i].seconds, 0.01);
+    EXPECT_EQ(samples[i].p1 & 1, expected[i].p1) << "at " << samples[i].seconds << " s";
+    EXPECT_EQ(samples[i].p1 & 0xFE, 0xFE) << "only the LED pin moves";
+  }
 }
 
 }  // namespace
