@@ -71,11 +71,13 @@ void flush_pending(PendingRecord& pending) {
 }
 
 // A full record goes out as soon as it holds 16 bytes; the next one starts 16
-// bytes further on.
+// bytes further on. A record also ends at FFFFh, where the location counter
+// wraps: a 16-bit load address cannot carry bytes beyond it, and a reader
+// would place them at 10000h instead of 0000h.
 void append_byte(PendingRecord& pending, std::uint8_t byte) {
   pending.bytes[pending.count++] = byte;
   pending.running = static_cast<std::uint16_t>(pending.running + 1);
-  if (pending.count == HEX_RECORD_BYTES) flush_pending(pending);
+  if (pending.count == HEX_RECORD_BYTES || pending.running == 0) flush_pending(pending);
 }
 
 // A record that does not follow on from the bytes before it starts a new run.

@@ -108,6 +108,9 @@ void check_hex_read_back(const fs::path& scratch, const std::string& object_path
   std::map<unsigned, unsigned> ours;
   bool overlaps = false;
   ASSERT_TRUE(parse_hex(text, ours, overlaps)) << "object file is not well-formed Intel HEX";
+  // srec_cat refuses a file without data records; the end record alone was
+  // checked above.
+  if (ours.empty()) return;
   if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) return;
   RunResult read_back = run_program(scratch.string(), "srec_cat",
                                     {object_path, "-Intel", "-multiple", "-o", "-", "-Intel", "-Output_Block_Size=16"});
@@ -163,7 +166,9 @@ TEST_P(Golden, OutputsMatch) {
     std::istringstream names(read_file((fixture / "expected.files").string()));
     std::string name;
     while (std::getline(names, name))
-      if (!name.empty()) EXPECT_TRUE(fs::exists(scratch / name)) << name << " was not created";
+      if (!name.empty()) {
+        EXPECT_TRUE(fs::exists(scratch / name)) << name << " was not created";
+      }
   }
 
   for (const std::string& kind : expected) {

@@ -190,6 +190,11 @@ TEST_F(HexWriter, RecordsAreCutAtSixteenBytesBreaksAndTheEnd) {
        ":0400000001000002F9\n"
        ":00000001FF\n"},
       {"a sum of 100h gives the checksum 00", {data(0x0000, {0xFF})}, ":01000000FF00\n:00000001FF\n"},
+      {"bytes that run past FFFFh go on in a record at 0000h",
+       {data(0xFFFE, {0x01, 0x02, 0x03, 0x04})},
+       ":02FFFE000102FE\n"
+       ":020000000304F7\n"
+       ":00000001FF\n"},
       {"only labels and controls: just the end record",
        {no_code(OPTYPE_LABEL, 0x0000), no_code(OPTYPE_CONTROL, 0x0000), no_code(OPTYPE_NONE, 0x0000)},
        ":00000001FF\n"},
