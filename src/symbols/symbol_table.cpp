@@ -106,7 +106,12 @@ int SymbolTable::lookup_label(char* name, std::uint16_t* value, int case_sensiti
 int SymbolTable::lookup_equate(char* name, char* buffer, int case_sensitive) const {
   const SymbolEntry* entry = find(name, case_sensitive);
   if (!entry) return SYMBOL_ABSENT;
-  std::strcpy(buffer, entry->text);
+  // Texts come from source lines of at most 255 characters; the bound keeps
+  // the copy inside the caller's 256 characters whatever was stored.
+  std::size_t length = std::strlen(entry->text);
+  if (length > 255) length = 255;
+  std::memcpy(buffer, entry->text, length);
+  buffer[length] = '\0';
   return SYMBOL_DONE;
 }
 
