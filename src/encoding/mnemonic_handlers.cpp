@@ -259,7 +259,24 @@ void mov_to_direct(OperandWord destination, OperandWord source) {
     encode_two_values(MOV_DIRECT_DIRECT, operand1, 1, operand2);  // destination first
 }
 
+constexpr std::uint8_t NOP_OPCODE = 0x00;
+
+// A statement assembled again keeps the address space it held, since the
+// statements after it were placed by it. A register name defined further
+// down makes mov take the direct form in pass 1 and the shorter register form
+// in pass 2: the bytes left over become nops rather than a hole in the code,
+// which the processor would run into.
+void keep_held_length(std::uint8_t held) {
+  const std::uint8_t length = current_record->OpType;
+  if (length < OPTYPE_CODE1 || length >= held || held > OPTYPE_CODE3) return;
+  for (std::uint8_t position = length; position < held; ++position)
+    current_record->operand_bytes[position - 1] = NOP_OPCODE;
+  current_record->OpType = held;
+  advance_counter(held - length);
+}
+
 int handle_mov() {
+  const std::uint8_t held = current_record->OpType;  // 0 on a new record
   begin_statement();
   if (!expect_operands(2, COUNT_PRINTED)) {
     current_record->OpType = OPTYPE_NONE;
@@ -275,11 +292,10 @@ int handle_mov() {
   else if (is_indirect_register(destination))
     mov_to_register(MOV_TO_AT_RI, indirect_register_index(destination), source);
   else if (is_register_number(number = register_expression(operand1)))
-    // A name defined further down makes this the direct form in pass 1 and
-    // the one byte shorter register form in pass 2; the byte stays unused.
     mov_to_register(MOV_TO_RN, static_cast<std::uint8_t>(number), source);
   else
     mov_to_direct(destination, source);
+  keep_held_length(held);
   return 0;
 }
 

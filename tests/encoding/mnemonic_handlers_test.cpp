@@ -63,17 +63,36 @@ TEST_F(MnemonicHandlers, MovRegisterNumbersMayBeNames) {
   for (const StatementCase& c : cases) check(c);
 }
 
-TEST_F(MnemonicHandlers, MovRegisterNameDefinedLaterShortensInPassTwo) {
-  Assembled first = assemble("mov ry,#0");
-  EXPECT_EQ(hex_bytes(first.code), "75 00 00");
-  EXPECT_EQ(first.advance, 3);
-  EXPECT_TRUE(first.unresolved);
-  define_equate("y", "2");
-  Assembled second = reassemble("mov ry,#0");
-  EXPECT_EQ(hex_bytes(second.code), "7A 00");
-  EXPECT_EQ(second.advance, 2);
-  EXPECT_FALSE(second.unresolved);
-  EXPECT_EQ(second.errors, 0);
+// Pass 1 takes the direct form for a register name not yet defined; pass 2
+// takes the register form but keeps the space the statements after it were
+// placed by, filled with nops.
+TEST_F(MnemonicHandlers, MovRegisterNameDefinedLaterKeepsItsSpace) {
+  struct Case {
+    const char* line;
+    Bytes pass1_code;
+    Bytes pass2_code;
+    bool pass2_unresolved;
+  };
+  const Case cases[] = {
+      {"mov ry,#7", {0x75, 0x00, 0x07}, {0x7A, 0x07, 0x00}, RESOLVED},
+      {"mov ry,a", {0xF5, 0x00}, {0xFA, 0x00}, RESOLVED},
+      {"mov ry,31h", {0x85, 0x00, 0x00}, {0xAA, 0x31, 0x00}, RESOLVED},
+      {"mov 30h,ry", {0x85, 0x00, 0x30}, {0x8A, 0x30, 0x00}, RESOLVED},
+      {"mov ry,@r1", {0x87, 0x00}, {0xAA, 0x00}, UNRESOLVED},  // same length; @r1 is no address
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    equates.clear();
+    Assembled first = assemble(c.line);
+    EXPECT_EQ(hex_bytes(first.code), hex_bytes(c.pass1_code));
+    EXPECT_TRUE(first.unresolved);
+    define_equate("y", "2");
+    Assembled second = reassemble(c.line);
+    EXPECT_EQ(hex_bytes(second.code), hex_bytes(c.pass2_code));
+    EXPECT_EQ(second.advance, first.advance);
+    EXPECT_EQ(second.errors, 0);
+    EXPECT_EQ(second.unresolved, c.pass2_unresolved);
+  }
 }
 
 TEST_F(MnemonicHandlers, CompareAndCountBranches) {
