@@ -133,54 +133,22 @@ TEST_F(Encoders, IncDecAndBitOrCarry) {
   for (const StatementCase& c : cases) check(c);
 }
 
-// A name defined between the passes; the statement is dispatched again in
-// pass 2 on the record that pass 1 left, at the same address.
-struct TwoPassCase {
-  const char* line;
-  const char* name;
-  std::uint16_t value;
-  Bytes pass1_code;
-  std::uint16_t advance;
-  Bytes pass2_code;
-  std::uint16_t pass2_errors;
-  const char* pass2_console;
-  bool pass2_unresolved = false;
-};
-
 TEST_F(Encoders, ForwardReferencesHoldTheirSpaceAndResolveInPassTwo) {
   const TwoPassCase cases[] = {
-      {"lcall later", "later", 0x2345, {0x12, 0x00, 0x00}, 3, {0x12, 0x23, 0x45}, 0, NO_LINE},
-      {"sjmp later", "later", 0x0110, {0x80, 0x00}, 2, {0x80, 0x0E}, 0, NO_LINE},
-      {"sjmp later", "later", 0x0200, {0x80, 0x00}, 2, {0x80, 0x00}, BRANCH_OUT_OF_BOUNDS, TOO_FAR_LINE},
-      {"acall later", "later", 0x0777, {0x11, 0x00}, 2, {0xF1, 0x77}, 0, NO_LINE},
-      {"anl a,later", "later", 0x0030, {}, 2, {0x55, 0x30}, 0, NO_LINE},
-      {"add a,later", "later", 0x0030, {0x00, 0x00}, 2, {0x25, 0x30}, 0, NO_LINE},
-      {"dec later", "later", 0x0030, {0x00, 0x00}, 2, {0x15, 0x30}, 0, NO_LINE},
-      {"clr later", "later", 0x0021, {0xC2, 0x00}, 2, {0xC2, 0x21}, 0, NO_LINE},
-      {"jb later,0100h", "later", 0x0021, {0x20, 0x00, 0x00}, 3, {0x20, 0x21, 0xFD}, 0, NO_LINE},
+      {"lcall later", "later:", 0x2345, {0x12, 0x00, 0x00}, 3, {0x12, 0x23, 0x45}, 0, NO_LINE},
+      {"sjmp later", "later:", 0x0110, {0x80, 0x00}, 2, {0x80, 0x0E}, 0, NO_LINE},
+      {"sjmp later", "later:", 0x0200, {0x80, 0x00}, 2, {0x80, 0x00}, BRANCH_OUT_OF_BOUNDS, TOO_FAR_LINE},
+      {"acall later", "later:", 0x0777, {0x11, 0x00}, 2, {0xF1, 0x77}, 0, NO_LINE},
+      {"anl a,later", "later:", 0x0030, {}, 2, {0x55, 0x30}, 0, NO_LINE},
+      {"add a,later", "later:", 0x0030, {0x00, 0x00}, 2, {0x25, 0x30}, 0, NO_LINE},
+      {"dec later", "later:", 0x0030, {0x00, 0x00}, 2, {0x15, 0x30}, 0, NO_LINE},
+      {"clr later", "later:", 0x0021, {0xC2, 0x00}, 2, {0xC2, 0x21}, 0, NO_LINE},
+      {"jb later,0100h", "later:", 0x0021, {0x20, 0x00, 0x00}, 3, {0x20, 0x21, 0xFD}, 0, NO_LINE},
+      {"push later", "later equ acc", 0, {0xC0, 0x00}, 2, {0xC0, 0xE0}, 0, NO_LINE},
       // A value that never fits stays unresolved: pass 2 reports it.
-      {"add a,later", "later", 0x0130, {0x00, 0x00}, 2, {0x00, 0x00}, 0, NO_LINE, UNRESOLVED},
+      {"add a,later", "later:", 0x0130, {0x00, 0x00}, 2, {0x00, 0x00}, 0, NO_LINE, UNRESOLVED},
   };
-  for (const TwoPassCase& c : cases) {
-    SCOPED_TRACE(c.line);
-    labels.clear();
-    Assembled first = assemble(c.line);
-    EXPECT_EQ(hex_bytes(first.code), hex_bytes(c.pass1_code));
-    EXPECT_TRUE(first.unresolved);
-    EXPECT_EQ(first.errors, 0);
-    EXPECT_EQ(first.counted, 0u);
-    EXPECT_EQ(first.console, NO_LINE);
-    EXPECT_EQ(first.advance, c.advance);
-
-    define_label(c.name, c.value);
-    Assembled second = reassemble(c.line);
-    EXPECT_EQ(hex_bytes(second.code), hex_bytes(c.pass2_code));
-    EXPECT_EQ(second.unresolved, c.pass2_unresolved);
-    EXPECT_EQ(second.errors, c.pass2_errors);
-    EXPECT_EQ(second.counted, c.pass2_errors ? 1u : 0u);
-    EXPECT_EQ(second.console, c.pass2_console);
-    EXPECT_EQ(second.advance, c.advance);
-  }
+  for (const TwoPassCase& c : cases) check_two_passes(c);
 }
 
 TEST_F(Encoders, NamesFollowTheCaseOption) {

@@ -67,32 +67,15 @@ TEST_F(MnemonicHandlers, MovRegisterNumbersMayBeNames) {
 // takes the register form but keeps the space the statements after it were
 // placed by, filled with nops.
 TEST_F(MnemonicHandlers, MovRegisterNameDefinedLaterKeepsItsSpace) {
-  struct Case {
-    const char* line;
-    Bytes pass1_code;
-    Bytes pass2_code;
-    bool pass2_unresolved;
+  const TwoPassCase cases[] = {
+      {"mov ry,#7", "y equ 2", 0, {0x75, 0x00, 0x07}, 3, {0x7A, 0x07, 0x00}, 0, NO_LINE},
+      {"mov ry,a", "y equ 2", 0, {0xF5, 0x00}, 2, {0xFA, 0x00}, 0, NO_LINE},
+      {"mov ry,31h", "y equ 2", 0, {0x85, 0x00, 0x00}, 3, {0xAA, 0x31, 0x00}, 0, NO_LINE},
+      {"mov 30h,ry", "y equ 2", 0, {0x85, 0x00, 0x30}, 3, {0x8A, 0x30, 0x00}, 0, NO_LINE},
+      // The same length in both passes; @r1 is no direct address.
+      {"mov ry,@r1", "y equ 2", 0, {0x87, 0x00}, 2, {0xAA, 0x00}, 0, NO_LINE, UNRESOLVED},
   };
-  const Case cases[] = {
-      {"mov ry,#7", {0x75, 0x00, 0x07}, {0x7A, 0x07, 0x00}, RESOLVED},
-      {"mov ry,a", {0xF5, 0x00}, {0xFA, 0x00}, RESOLVED},
-      {"mov ry,31h", {0x85, 0x00, 0x00}, {0xAA, 0x31, 0x00}, RESOLVED},
-      {"mov 30h,ry", {0x85, 0x00, 0x30}, {0x8A, 0x30, 0x00}, RESOLVED},
-      {"mov ry,@r1", {0x87, 0x00}, {0xAA, 0x00}, UNRESOLVED},  // same length; @r1 is no address
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    equates.clear();
-    Assembled first = assemble(c.line);
-    EXPECT_EQ(hex_bytes(first.code), hex_bytes(c.pass1_code));
-    EXPECT_TRUE(first.unresolved);
-    define_equate("y", "2");
-    Assembled second = reassemble(c.line);
-    EXPECT_EQ(hex_bytes(second.code), hex_bytes(c.pass2_code));
-    EXPECT_EQ(second.advance, first.advance);
-    EXPECT_EQ(second.errors, 0);
-    EXPECT_EQ(second.unresolved, c.pass2_unresolved);
-  }
+  for (const TwoPassCase& c : cases) check_two_passes(c);
 }
 
 TEST_F(MnemonicHandlers, CompareAndCountBranches) {
@@ -161,14 +144,9 @@ TEST_F(MnemonicHandlers, ExchangesRefuseFormsButKeepTheirSpace) {
   };
   for (const StatementCase& c : cases) check(c);
 
-  // The refusal of a form completed in pass 2 counts in pass 2.
-  (void)assemble("xchd a,later");
-  define_label("later", 0x0030);
-  Assembled second = reassemble("xchd a,later");
-  EXPECT_EQ(hex_bytes(second.code), "00");
-  EXPECT_EQ(second.errors, ILLEGAL_OPERAND);
-  EXPECT_EQ(second.counted, 1u);
-  EXPECT_EQ(second.advance, 2);
+  // A form completed only in pass 2 is refused, and counted, in pass 2.
+  check_two_passes({"xchd a,later", "later:", 0x0030, {0x00, 0x00}, 2, {0x00}, ILLEGAL_OPERAND, NO_LINE});
+  check_two_passes({"xch a,#later", "later equ 5", 0, {0xC4, 0x00}, 2, {0x00}, ILLEGAL_OPERAND, NO_LINE});
 }
 
 TEST_F(MnemonicHandlers, AccumulatorAndCarryFormsOfBitMnemonics) {

@@ -65,6 +65,21 @@ struct StatementCase {
   std::uint16_t address = ORIGIN;
 };
 
+// A statement whose name is defined only after it: pass 1, then the line
+// `definition` (a label alone or an EQU line) with the counter at
+// `definition_address`, then pass 2 on the record that pass 1 left.
+struct TwoPassCase {
+  const char* line;
+  const char* definition;
+  std::uint16_t definition_address;
+  Bytes pass1_code;
+  std::uint16_t advance;  // the same in both passes
+  Bytes pass2_code;
+  std::uint16_t pass2_errors;
+  const char* pass2_console;
+  bool pass2_unresolved = false;
+};
+
 class StatementTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { console_dir() = make_temp_dir("korvax-encoding"); }
@@ -107,6 +122,35 @@ class StatementTest : public ::testing::Test {
     EXPECT_EQ(result.advance, expected.advance);
     EXPECT_EQ(result.unresolved, expected.unresolved);
     EXPECT_EQ(result.counted, (expected.errors ? 1u : 0u) + extra_counts);
+  }
+
+  // Pass 1 holds the space silently; pass 2 gives the final code and makes
+  // (and counts) the findings that need the value.
+  void check_two_passes(const TwoPassCase& expected) {
+    SCOPED_TRACE(expected.line);
+    labels.clear();
+    equates.clear();
+    Assembled first = assemble(expected.line);
+    EXPECT_EQ(hex_bytes(first.code), hex_bytes(expected.pass1_code));
+    EXPECT_TRUE(first.unresolved);
+    EXPECT_EQ(first.errors, 0);
+    EXPECT_EQ(first.counted, 0u);
+    EXPECT_EQ(first.console, NO_LINE);
+    EXPECT_EQ(first.advance, expected.advance);
+
+    LineRecord* statement = current_record;
+    current_record = allocate_record();
+    location_counter = expected.definition_address;
+    (void)dispatch_statement(expected.definition, 1);
+    current_record = statement;
+
+    Assembled second = reassemble(expected.line);
+    EXPECT_EQ(hex_bytes(second.code), hex_bytes(expected.pass2_code));
+    EXPECT_EQ(second.unresolved, expected.pass2_unresolved);
+    EXPECT_EQ(second.errors, expected.pass2_errors);
+    EXPECT_EQ(second.counted, expected.pass2_errors ? 1u : 0u);
+    EXPECT_EQ(second.console, expected.pass2_console);
+    EXPECT_EQ(second.advance, expected.advance);
   }
 
   static void define_label(const char* name, std::uint16_t value) {
