@@ -246,8 +246,7 @@ bool encode_page_target(std::uint8_t base_opcode) {
 bool encode_relative_target(std::uint8_t base_opcode) {
   std::uint16_t target = 0;
   std::uint8_t displacement = 0;
-  if (!encode_target_form(OPTYPE_CODE2, base_opcode, &target) || !displacement_to(target, &displacement))
-    return false;
+  if (!encode_target_form(OPTYPE_CODE2, base_opcode, &target) || !displacement_to(target, &displacement)) return false;
   current_record->operand_bytes[0] = displacement;
   return true;
 }

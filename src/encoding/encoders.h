@@ -6,14 +6,14 @@
 #include <cstdint>
 
 // Opcode offsets from a group's base: the columns of the instruction-set map.
-constexpr std::uint8_t CARRY_OFFSET = 1;         // clr/cpl/setb c
-constexpr std::uint8_t DIRECT_A_OFFSET = 2;      // direct,A
-constexpr std::uint8_t DIRECT_DATA_OFFSET = 3;   // direct,#data
-constexpr std::uint8_t IMMEDIATE_OFFSET = 4;     // A,#data
-constexpr std::uint8_t ACCUMULATOR_OFFSET = 4;   // inc a, dec a
-constexpr std::uint8_t DIRECT_OFFSET = 5;        // A,direct; inc/dec direct
-constexpr std::uint8_t INDIRECT_OFFSET = 6;      // @R0; @R1 is one more
-constexpr std::uint8_t RN_OFFSET = 8;            // R0; Rn is n more
+constexpr std::uint8_t CARRY_OFFSET = 1;        // clr/cpl/setb c
+constexpr std::uint8_t DIRECT_A_OFFSET = 2;     // direct,A
+constexpr std::uint8_t DIRECT_DATA_OFFSET = 3;  // direct,#data
+constexpr std::uint8_t IMMEDIATE_OFFSET = 4;    // A,#data
+constexpr std::uint8_t ACCUMULATOR_OFFSET = 4;  // inc a, dec a
+constexpr std::uint8_t DIRECT_OFFSET = 5;       // A,direct; inc/dec direct
+constexpr std::uint8_t INDIRECT_OFFSET = 6;     // @R0; @R1 is one more
+constexpr std::uint8_t RN_OFFSET = 8;           // R0; Rn is n more
 
 // The console lines of the findings.
 constexpr const char* OPERAND_EXPECTED_LINE = "Error: operand expected\n";

@@ -46,10 +46,10 @@ int handle_orl() {
 
 // ---- clr, cpl: A, else C or bit ----
 
-constexpr std::uint8_t CLR_A = 0xE4;      // clr a
-constexpr std::uint8_t CLR_BIT = 0xC2;    // clr bit; clr c is one more
-constexpr std::uint8_t CPL_A = 0xF4;      // cpl a
-constexpr std::uint8_t CPL_BIT = 0xB2;    // cpl bit; cpl c is one more
+constexpr std::uint8_t CLR_A = 0xE4;    // clr a
+constexpr std::uint8_t CLR_BIT = 0xC2;  // clr bit; clr c is one more
+constexpr std::uint8_t CPL_A = 0xF4;    // cpl a
+constexpr std::uint8_t CPL_BIT = 0xB2;  // cpl bit; cpl c is one more
 
 // Operands after an A are ignored; a fourth operand is too many all the same.
 void encode_accumulator_or_bit(std::uint8_t accumulator_opcode, std::uint8_t bit_base) {
@@ -88,8 +88,8 @@ int handle_cjne() {
   const int number = register_literal(operand1);
   const char* compared = nullptr;  // the data or direct text
   if (is_register_number(number) || is_indirect_register(destination)) {
-    set_form(OPTYPE_CODE3, is_register_number(number) ? CJNE_RN + number
-                                                      : CJNE_AT_RI + indirect_register_index(destination));
+    set_form(OPTYPE_CODE3,
+             is_register_number(number) ? CJNE_RN + number : CJNE_AT_RI + indirect_register_index(destination));
     advance_counter(3);
     if (!is_immediate(operand2)) {
       record_finding(ILLEGAL_OPERAND, nullptr);
@@ -159,18 +159,18 @@ int handle_jmp() {
 
 // ---- mov: the first matching form decides ----
 
-constexpr std::uint8_t MOV_DPTR_DATA = 0x90;     // mov dptr,#data16
-constexpr std::uint8_t MOV_A_DATA = 0x74;        // mov a,#data
-constexpr std::uint8_t MOV_A_AT_RI = 0xE6;       // mov a,@Ri
-constexpr std::uint8_t MOV_A_RN = 0xE8;          // mov a,Rn
-constexpr std::uint8_t MOV_A_DIRECT = 0xE5;      // mov a,direct
-constexpr std::uint8_t MOV_DIRECT_A = 0xF5;      // mov direct,a
-constexpr std::uint8_t MOV_DIRECT_DATA = 0x75;   // mov direct,#data
-constexpr std::uint8_t MOV_DIRECT_AT_RI = 0x86;  // mov direct,@Ri
-constexpr std::uint8_t MOV_DIRECT_RN = 0x88;     // mov direct,Rn
-constexpr std::uint8_t MOV_C_BIT = 0xA2;         // mov c,bit
-constexpr std::uint8_t MOV_BIT_C = 0x92;         // mov bit,c
-constexpr std::uint8_t MOV_DIRECT_DIRECT = 0x85; // mov direct,direct (source byte first)
+constexpr std::uint8_t MOV_DPTR_DATA = 0x90;      // mov dptr,#data16
+constexpr std::uint8_t MOV_A_DATA = 0x74;         // mov a,#data
+constexpr std::uint8_t MOV_A_AT_RI = 0xE6;        // mov a,@Ri
+constexpr std::uint8_t MOV_A_RN = 0xE8;           // mov a,Rn
+constexpr std::uint8_t MOV_A_DIRECT = 0xE5;       // mov a,direct
+constexpr std::uint8_t MOV_DIRECT_A = 0xF5;       // mov direct,a
+constexpr std::uint8_t MOV_DIRECT_DATA = 0x75;    // mov direct,#data
+constexpr std::uint8_t MOV_DIRECT_AT_RI = 0x86;   // mov direct,@Ri
+constexpr std::uint8_t MOV_DIRECT_RN = 0x88;      // mov direct,Rn
+constexpr std::uint8_t MOV_C_BIT = 0xA2;          // mov c,bit
+constexpr std::uint8_t MOV_BIT_C = 0x92;          // mov bit,c
+constexpr std::uint8_t MOV_DIRECT_DIRECT = 0x85;  // mov direct,direct (source byte first)
 
 // mov to @Ri or Rn: one opcode per source form, the register added to it.
 struct MovToRegister {

@@ -23,16 +23,14 @@ enum OperandWord : std::uint8_t {
 // once per call; the operand itself is never changed.
 [[nodiscard]] OperandWord operand_word(const char* text);
 
-[[nodiscard]] inline bool is_indirect_register(OperandWord word) {
-  return word == WORD_AT_R0 || word == WORD_AT_R1;
-}
+[[nodiscard]] inline bool is_indirect_register(OperandWord word) { return word == WORD_AT_R0 || word == WORD_AT_R1; }
 // i of @Ri: 0 or 1, for an operand that is_indirect_register.
 [[nodiscard]] inline std::uint8_t indirect_register_index(OperandWord word) {
   return static_cast<std::uint8_t>(word - WORD_AT_R0);
 }
 
 // Forms told by the first character; the value is the text after it.
-[[nodiscard]] inline bool is_immediate(const char* text) { return text[0] == '#'; }          // #data
+[[nodiscard]] inline bool is_immediate(const char* text) { return text[0] == '#'; }         // #data
 [[nodiscard]] inline bool is_complemented_bit(const char* text) { return text[0] == '/'; }  // /bit
 [[nodiscard]] inline bool is_indirect(const char* text) { return text[0] == '@'; }          // @...
 

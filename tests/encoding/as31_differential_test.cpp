@@ -15,7 +15,8 @@ namespace {
 // "Rn" stands for r0-r7 and "@Ri" for @r0 and @r1, one line each. Each line
 // carries the label l<k>; "back" names the line's own label (a backward or
 // zero-distance reference) and "ahead" the next line's (a forward one, which
-// korvax resolves in pass 2).
+// korvax resolves in pass 2). Rows follow the opcode map, one high nibble each.
+// clang-format off
 const char* const forms[] = {
     "nop", "ajmp back", "ljmp ahead", "rr a", "inc a", "inc 30h", "inc @Ri", "inc Rn",
     "jbc 20h,ahead", "acall back", "lcall ahead", "rrc a", "dec a", "dec sp", "dec @Ri", "dec Rn",
@@ -36,6 +37,7 @@ const char* const forms[] = {
     "movx @dptr,a", "movx @Ri,a", "cpl a", "mov 30h,a", "mov @Ri,a", "mov Rn,a",
     "MOV A,R7", "ADD A,@R1", "MOVX @DPTR,A", "DJNZ R5,back", "Movc A,@A+DPTR", "mov a,#'z'",
 };
+// clang-format on
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -156,10 +156,8 @@ TEST_F(Encoders, NamesFollowTheCaseOption) {
   define_label("Count", 0x0030);
   define_label("Flag", 0x0021);
   const StatementCase sensitive[] = {
-      {"inc Count", {0x05, 0x30}, 0, NO_LINE, 2, RESOLVED},
-      {"inc count", {0x00, 0x00}, 0, NO_LINE, 2, UNRESOLVED},
-      {"setb Flag", {0xD2, 0x21}, 0, NO_LINE, 2, RESOLVED},
-      {"setb FLAG", {0xD2, 0x00}, 0, NO_LINE, 2, UNRESOLVED},
+      {"inc Count", {0x05, 0x30}, 0, NO_LINE, 2, RESOLVED}, {"inc count", {0x00, 0x00}, 0, NO_LINE, 2, UNRESOLVED},
+      {"setb Flag", {0xD2, 0x21}, 0, NO_LINE, 2, RESOLVED}, {"setb FLAG", {0xD2, 0x00}, 0, NO_LINE, 2, UNRESOLVED},
       {"setb C", {0xD3}, 0, NO_LINE, 1, RESOLVED},  // operand words ignore the option
   };
   for (const StatementCase& c : sensitive) check(c);

@@ -3,12 +3,12 @@
 // what the statement left: code bytes, error bits, counter advance, console.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/console.h"
@@ -22,12 +22,12 @@
 using Bytes = std::vector<std::uint8_t>;
 
 struct Assembled {
-  Bytes code;              // the code bytes the record stands for (by OpType)
-  std::uint16_t errors;    // the record's ErrorFlags
+  Bytes code;            // the code bytes the record stands for (by OpType)
+  std::uint16_t errors;  // the record's ErrorFlags
   bool unresolved;
-  std::uint16_t advance;   // how far the location counter moved
-  std::uint32_t counted;   // errors counted while the statement ran
-  std::string console;     // what it printed
+  std::uint16_t advance;  // how far the location counter moved
+  std::uint32_t counted;  // errors counted while the statement ran
+  std::string console;    // what it printed
 };
 
 inline std::string hex_bytes(const Bytes& bytes) {
@@ -107,9 +107,7 @@ class StatementTest : public ::testing::Test {
     return dispatch(line, address, 1);
   }
   // The same statement again on the record that pass 1 left, as pass 2 does.
-  Assembled reassemble(const std::string& line, std::uint16_t address = ORIGIN) {
-    return dispatch(line, address, 2);
-  }
+  Assembled reassemble(const std::string& line, std::uint16_t address = ORIGIN) { return dispatch(line, address, 2); }
 
   // Assembles the case in pass 1 and checks every answer; `extra_counts` are
   // errors counted outside the handler (a fourth operand).
