@@ -32,7 +32,7 @@ void start_data_statement() {
   current_record->errors = 0;
   current_record->OpType = OPTYPE_DATA;
   current_record->unresolved = 0;
-  current_record->data = nullptr;
+  current_record->data = 0;
   gathered_count = 0;
 }
 
@@ -40,7 +40,7 @@ void start_data_statement() {
 int fail_data_statement() {
   record_finding(TOO_MANY_OPERANDS);
   current_record->first_byte = 0;
-  current_record->data = nullptr;
+  current_record->data = 0;
   return 1;
 }
 
@@ -78,10 +78,8 @@ bool is_closed_string(const char* item) {
 int finish_data_statement() {
   current_record->first_byte = static_cast<std::uint8_t>(gathered_count);
   if (!current_record->unresolved && gathered_count > 0) {
-    std::uint8_t* block = allocate_data_block(static_cast<std::uint16_t>(gathered_count));
-    if (!block) fatal_error(FATAL_NO_MEMORY);
+    std::uint8_t* block = attach_data_block(current_record, static_cast<std::uint16_t>(gathered_count));
     std::memcpy(block, gathered, static_cast<std::size_t>(gathered_count));
-    current_record->data = block;
   }
   location_counter = static_cast<std::uint16_t>(location_counter + gathered_count);
   return current_record->unresolved;

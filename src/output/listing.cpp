@@ -175,7 +175,7 @@ void put_instruction(const LineRecord& record) {
 // them. A statement left unresolved has no block and shows its bytes as 00.
 void put_data(const LineRecord& record) {
   const int count = record.first_byte;
-  const std::uint8_t* bytes = record.unresolved ? nullptr : record.data;
+  const std::uint8_t* bytes = record.unresolved ? nullptr : record_data(&record);
   auto byte_at = [bytes](int i) { return bytes ? bytes[i] : std::uint8_t{0}; };
 
   put_address(record);

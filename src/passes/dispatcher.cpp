@@ -28,7 +28,20 @@ char* scan_position = nullptr;
 // An empty text inside the working copy, for a statement that ends early.
 char* scan_end() { return work_copy + WORK_SIZE - 1; }
 
-bool is_separator(char c, const char* separators) { return std::strchr(separators, c) != nullptr; }
+// A separator set as a bit per character code, built once per word taken.
+struct SeparatorSet {
+  std::uint64_t bits[4];
+  explicit SeparatorSet(const char* separators) : bits{} {
+    for (const char* c = separators; *c; ++c) {
+      auto code = static_cast<unsigned char>(*c);
+      bits[code >> 6] |= std::uint64_t{1} << (code & 63);
+    }
+  }
+  bool has(char c) const {
+    auto code = static_cast<unsigned char>(c);
+    return (bits[code >> 6] >> (code & 63)) & 1;
+  }
+};
 
 // The label characters: letters, digits, "_" and ".".
 bool is_label_character(char c) {
@@ -70,14 +83,15 @@ char* equ_text() {
 
 char* next_statement_word(const char* separators) {
   if (!scan_position) return nullptr;
+  const SeparatorSet set(separators);
   char* word = scan_position;
-  while (*word && is_separator(*word, separators)) ++word;
+  while (*word && set.has(*word)) ++word;
   if (*word == '\0') {
     scan_position = nullptr;
     return nullptr;
   }
   char* end = word;
-  while (*end && !is_separator(*end, separators)) ++end;
+  while (*end && !set.has(*end)) ++end;
   if (*end) {
     *end = '\0';
     scan_position = end + 1;
@@ -93,8 +107,9 @@ int split_operands() {
   for (; count < 3; ++count) {
     char* piece = next_statement_word(OPERAND_SEPARATORS);
     if (!piece) break;
-    std::strncpy(targets[count], piece, OPERAND_SIZE - 1);
-    targets[count][OPERAND_SIZE - 1] = '\0';
+    // Pieces come from the 256-character working copy, so they always fit.
+    std::size_t length = std::strlen(piece);
+    std::memcpy(targets[count], piece, length + 1);
     (void)trim_blanks(targets[count]);
   }
   for (int i = count; i < 3; ++i) targets[i][0] = '\0';
@@ -117,7 +132,9 @@ int check_label(char* word) {
 }
 
 int dispatch_statement(const char* line, int pass) {
-  std::strncpy(work_copy, line, WORK_SIZE - 1);
+  std::size_t length = strnlen(line, WORK_SIZE - 1);
+  std::memcpy(work_copy, line, length);
+  work_copy[length] = '\0';
   work_copy[WORK_SIZE - 1] = '\0';
   if (char* comment = std::strchr(work_copy, ';')) *comment = '\0';
   if (trim_blanks(work_copy) == '\0') return DISPATCH_EMPTY;

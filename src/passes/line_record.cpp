@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/fatal_errors.h"
+#include "driver/memory_pool.h"
 
 LineRecord* current_record = nullptr;
 LineRecord* record_list = nullptr;
@@ -13,56 +14,48 @@ std::uint32_t line_number = 0;
 
 namespace {
 
-// Records and data blocks come from large chunks, so a statement costs a bump
-// of a pointer instead of a heap allocation, and the list is freed in one go.
-struct alignas(LineRecord) Chunk {
-  Chunk* previous;
-  std::size_t used;
-  std::size_t size;
-};
+// Records come from a pool, so a statement costs a bump of a pointer instead
+// of a heap allocation, and the list is freed in one go.
+MemoryPool record_pool;
 
-unsigned char* chunk_bytes(Chunk* chunk) { return reinterpret_cast<unsigned char*>(chunk + 1); }
-
-constexpr std::size_t CHUNK_BYTES = 64 * 1024;
-Chunk* newest_chunk = nullptr;
-
-void* pool_allocate(std::size_t size) {
-  size = (size + alignof(LineRecord) - 1) & ~(alignof(LineRecord) - 1);
-  if (!newest_chunk || newest_chunk->size - newest_chunk->used < size) {
-    std::size_t capacity = size > CHUNK_BYTES ? size : CHUNK_BYTES;
-    void* memory = std::malloc(sizeof(Chunk) + capacity);
-    if (!memory) fatal_error(FATAL_NO_MEMORY);
-    Chunk* chunk = static_cast<Chunk*>(memory);
-    chunk->previous = newest_chunk;
-    chunk->used = 0;
-    chunk->size = capacity;
-    newest_chunk = chunk;
-  }
-  void* place = chunk_bytes(newest_chunk) + newest_chunk->used;
-  newest_chunk->used += size;
-  return place;
-}
+// Data blocks live in one growing store and are named by their offset in it,
+// which keeps the record small; offset 0 is never handed out.
+std::uint8_t* data_store = nullptr;
+std::size_t data_used = 0;
+std::size_t data_capacity = 0;
 
 }  // namespace
 
 LineRecord* allocate_record() {
-  void* place = pool_allocate(sizeof(LineRecord));
+  void* place = record_pool.allocate(sizeof(LineRecord));
   std::memset(place, 0, sizeof(LineRecord));
   return static_cast<LineRecord*>(place);
 }
 
-std::uint8_t* allocate_data_block(std::uint16_t size) {
-  return static_cast<std::uint8_t*>(pool_allocate(size ? size : 1));
+std::uint8_t* attach_data_block(LineRecord* record, std::uint16_t size) {
+  if (data_used == 0) data_used = 1;
+  if (data_used + size > data_capacity) {
+    std::size_t capacity = data_capacity ? data_capacity * 2 : 16 * 1024;
+    while (data_used + size > capacity) capacity *= 2;
+    void* grown = std::realloc(data_store, capacity);
+    if (!grown || capacity > 0xFFFFFFFFu) fatal_error(FATAL_NO_MEMORY);
+    data_store = static_cast<std::uint8_t*>(grown);
+    data_capacity = capacity;
+  }
+  record->data = static_cast<DataBlock>(data_used);
+  data_used += size;
+  return data_store + record->data;
+}
+
+const std::uint8_t* record_data(const LineRecord* record) {
+  return record->data && data_store ? data_store + record->data : nullptr;
 }
 
 int free_records() {
-  int result = newest_chunk ? 0 : 1;
-  while (newest_chunk) {
-    Chunk* previous = newest_chunk->previous;
-    std::free(newest_chunk);
-    newest_chunk = previous;
-  }
+  std::free(data_store);
+  data_store = nullptr;
+  data_used = data_capacity = 0;
   record_list = nullptr;
   current_record = nullptr;
-  return result;
+  return record_pool.release() ? 0 : 1;
 }

@@ -27,6 +27,9 @@ enum ErrorFlag : std::uint16_t {
   UNDECODABLE_LINE = 0x200,
 };
 
+// A data block in the record pool, named by its place there; 0 is none.
+using DataBlock = std::uint32_t;
+
 struct LineRecord {
   std::uint8_t OpType;
   std::uint8_t unresolved;
@@ -36,10 +39,12 @@ struct LineRecord {
   std::uint32_t line;        // reading-order line number over all files
   union {
     std::uint8_t operand_bytes[3];
-    std::uint8_t* data;      // OPTYPE_DATA: `first_byte` bytes, or none
+    DataBlock data;          // OPTYPE_DATA: `first_byte` bytes, or none
   };
   LineRecord* next;
 };
+// Small records keep a long source's list in little memory.
+static_assert(sizeof(LineRecord) <= 24, "a record per statement must stay small");
 
 extern LineRecord* current_record;      // the statement being assembled
 extern LineRecord* record_list;         // first record; the last one is the spare
@@ -50,8 +55,12 @@ extern std::uint32_t line_number;       // lines read in the current reading
 // A zeroed record from the record pool; the run ends through fatal_error with
 // FATAL_NO_MEMORY when none can be had.
 [[nodiscard]] LineRecord* allocate_record();
-// A data block of `size` bytes for an OPTYPE_DATA record, owned by the pool.
-[[nodiscard]] std::uint8_t* allocate_data_block(std::uint16_t size);
+// Hangs a new data block of `size` bytes on `record` and returns where its
+// bytes go; the place is valid until the next block is made. The run ends
+// through fatal_error with FATAL_NO_MEMORY when no memory can be had.
+[[nodiscard]] std::uint8_t* attach_data_block(LineRecord* record, std::uint16_t size);
+// The record's data bytes, or none when it has no block.
+[[nodiscard]] const std::uint8_t* record_data(const LineRecord* record);
 
 // Frees every record and data block. Returns 1 when nothing was ever
 // allocated, else 0; `record_list` and `current_record` are none afterwards.

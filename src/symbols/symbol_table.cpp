@@ -19,10 +19,9 @@ void fold_case(char* name, int case_sensitive) {
     if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
 }
 
-char* copy_text(const char* text) {
+char* copy_text(MemoryPool& pool, const char* text) {
   std::size_t size = std::strlen(text) + 1;
-  char* copy = static_cast<char*>(std::malloc(size));
-  if (!copy) fatal_error(FATAL_NO_MEMORY);
+  char* copy = static_cast<char*>(pool.allocate(size));
   std::memcpy(copy, text, size);
   return copy;
 }
@@ -33,7 +32,7 @@ bool name_less(const SymbolEntry* a, const SymbolEntry* b) {
 
 }  // namespace
 
-SymbolTable::SymbolTable() : buckets{}, entry_count(0), owns_texts(false) {}
+SymbolTable::SymbolTable() : buckets{}, entry_count(0) {}
 
 int SymbolTable::hash_name(const char* name) {
   std::uint16_t h = 1;
@@ -58,9 +57,8 @@ SymbolEntry* SymbolTable::insert(char* name, int case_sensitive, int* result) {
       return nullptr;
     }
   }
-  SymbolEntry* entry = static_cast<SymbolEntry*>(std::malloc(sizeof(SymbolEntry)));
-  if (!entry) fatal_error(FATAL_NO_MEMORY);
-  entry->name = copy_text(name);
+  SymbolEntry* entry = static_cast<SymbolEntry*>(pool.allocate(sizeof(SymbolEntry)));
+  entry->name = copy_text(pool, name);
   entry->text = nullptr;
   entry->next = nullptr;
   *link = entry;
@@ -82,8 +80,7 @@ int SymbolTable::insert_equate(char* name, char* text, int case_sensitive) {
   int result;
   SymbolEntry* entry = insert(name, case_sensitive, &result);
   if (!entry) return result;
-  entry->text = copy_text(text);
-  owns_texts = true;
+  entry->text = copy_text(pool, text);
   if (++entry_count == 0) fatal_error(FATAL_HASH_TABLE_FULL);
   return result;
 }
@@ -147,16 +144,7 @@ void SymbolTable::print_list(bool holds_texts, bool to_console, std::FILE* listi
 }
 
 void SymbolTable::clear() {
-  for (SymbolEntry*& head : buckets) {
-    while (head) {
-      SymbolEntry* next = head->next;
-      std::free(head->name);
-      // Labels keep a value in the slot that equates use for their text.
-      if (owns_texts) std::free(head->text);
-      std::free(head);
-      head = next;
-    }
-  }
+  for (SymbolEntry*& head : buckets) head = nullptr;
+  (void)pool.release();
   entry_count = 0;
-  owns_texts = false;
 }

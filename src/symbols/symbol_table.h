@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "driver/memory_pool.h"
+
 enum SymbolResult : int { SYMBOL_DONE = 0, SYMBOL_PRESENT = 1, SYMBOL_ABSENT = 2 };
 
 struct SymbolEntry {
@@ -20,6 +22,8 @@ class SymbolTable {
   static constexpr int BUCKET_COUNT = 383;
 
   SymbolTable();
+  SymbolTable(const SymbolTable&) = delete;
+  SymbolTable& operator=(const SymbolTable&) = delete;
 
   [[nodiscard]] static int hash_name(const char* name);
 
@@ -48,7 +52,7 @@ class SymbolTable {
   std::uint16_t entry_count;
 
  private:
-  bool owns_texts;  // entries hold text copies (equates), not values
+  MemoryPool pool;  // the entries with their names and texts
   SymbolEntry* insert(char* name, int case_sensitive, int* result);
   [[nodiscard]] const SymbolEntry* find(char* name, int case_sensitive) const;
 };

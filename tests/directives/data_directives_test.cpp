@@ -59,8 +59,9 @@ class DataDirectives : public ::testing::Test {
   }
 
   std::vector<std::uint8_t> data_bytes() const {
-    if (current_record->OpType != OPTYPE_DATA || !current_record->data) return {};
-    return {current_record->data, current_record->data + current_record->first_byte};
+    const std::uint8_t* bytes = record_data(current_record);
+    if (current_record->OpType != OPTYPE_DATA || !bytes) return {};
+    return {bytes, bytes + current_record->first_byte};
   }
 
   // A second reading of the record's line, as pass 2 does it.
@@ -148,7 +149,7 @@ TEST_F(DataDirectives, StatementsLeaveTheirRecordCounterAndConsole) {
     EXPECT_EQ(current_record->first_byte, c.count);
     EXPECT_EQ(data_bytes(), c.bytes);
     if (c.optype == OPTYPE_DATA && c.bytes.empty()) {
-      EXPECT_EQ(current_record->data, nullptr);
+      EXPECT_EQ(record_data(current_record), nullptr);
     }
     EXPECT_EQ(current_record->unresolved, c.unresolved);
     EXPECT_EQ(current_record->errors, c.errors);
@@ -205,7 +206,7 @@ TEST_F(DataDirectives, DbWritesItsStarInEveryPass) {
   EXPECT_EQ(dispatch("db undefined"), "*");
   EXPECT_EQ(redispatch("db undefined"), "*");
   EXPECT_EQ(current_record->unresolved, 1);
-  EXPECT_EQ(current_record->data, nullptr);
+  EXPECT_EQ(record_data(current_record), nullptr);
   EXPECT_EQ(current_record->first_byte, 1);
 }
 

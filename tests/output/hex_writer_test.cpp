@@ -87,8 +87,8 @@ class HexWriter : public ::testing::Test {
       if (s.optype == OPTYPE_DATA) {
         record->first_byte = static_cast<std::uint8_t>(s.bytes.size());
         if (s.has_block && !s.bytes.empty()) {
-          record->data = allocate_data_block(static_cast<std::uint16_t>(s.bytes.size()));
-          std::memcpy(record->data, s.bytes.data(), s.bytes.size());
+          std::uint8_t* block = attach_data_block(record, static_cast<std::uint16_t>(s.bytes.size()));
+          std::memcpy(block, s.bytes.data(), s.bytes.size());
         }
       } else if (!s.bytes.empty()) {
         record->first_byte = s.bytes[0];
