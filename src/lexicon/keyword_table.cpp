@@ -1,25 +1,26 @@
 #include "lexicon/keyword_table.h"
 
-#include <cstring>
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
 
 std::int16_t KeywordTable::lookup(const char* text) const {
-  char first = text[0];
-  bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
-  if (!letter) return -1;
+  char first = lower(text[0]);
+  if (first < 'a' || first > 'z') return -1;
 
-  // The copy is cut after 15 characters; no word is longer than 7.
-  char copy[16];
-  std::size_t length = 0;
-  while (length < 15 && text[length]) {
-    char c = text[length];
-    copy[length++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  copy[length] = '\0';
-
-  const LetterRange& range = letter_index[copy[0] - 'a'];
+  const LetterRange& range = letter_index[first - 'a'];
   if (range.first < 0) return -1;
+  // The words are lower case and at most 7 characters long, so comparing the
+  // text's letters folded in place gives what comparing a folded copy cut
+  // after 15 characters would.
   for (std::int16_t i = range.first; i < range.end; ++i) {
-    if (std::strcmp(copy, words[i]) == 0) return i;
+    const char* word = words[i];
+    std::size_t at = 1;
+    while (word[at] && lower(text[at]) == word[at]) ++at;
+    if (word[at] == '\0' && text[at] == '\0') return i;
   }
   return -1;
 }

@@ -28,20 +28,31 @@ char* scan_position = nullptr;
 // An empty text inside the working copy, for a statement that ends early.
 char* scan_end() { return work_copy + WORK_SIZE - 1; }
 
-// A separator set as a bit per character code, built once per word taken.
+// A separator set as a flag per character code.
 struct SeparatorSet {
-  std::uint64_t bits[4];
-  explicit SeparatorSet(const char* separators) : bits{} {
-    for (const char* c = separators; *c; ++c) {
-      auto code = static_cast<unsigned char>(*c);
-      bits[code >> 6] |= std::uint64_t{1} << (code & 63);
-    }
+  bool member[256];
+  void build(const char* separators) {
+    for (bool& flag : member) flag = false;
+    for (const char* c = separators; *c; ++c) member[static_cast<unsigned char>(*c)] = true;
   }
-  bool has(char c) const {
-    auto code = static_cast<unsigned char>(c);
-    return (bits[code >> 6] >> (code & 63)) & 1;
-  }
+  bool has(char c) const { return member[static_cast<unsigned char>(c)]; }
 };
+
+// The few separator texts in use, each turned into its set once.
+const SeparatorSet& separator_set(const char* separators) {
+  struct Cached {
+    const char* text;
+    SeparatorSet set;
+  };
+  static Cached cache[8];
+  static int used = 0;
+  for (int i = 0; i < used; ++i)
+    if (cache[i].text == separators) return cache[i].set;
+  Cached& slot = cache[used < 8 ? used++ : 7];
+  slot.text = separators;
+  slot.set.build(separators);
+  return slot.set;
+}
 
 // The label characters: letters, digits, "_" and ".".
 bool is_label_character(char c) {
@@ -83,7 +94,7 @@ char* equ_text() {
 
 char* next_statement_word(const char* separators) {
   if (!scan_position) return nullptr;
-  const SeparatorSet set(separators);
+  const SeparatorSet& set = separator_set(separators);
   char* word = scan_position;
   while (*word && set.has(*word)) ++word;
   if (*word == '\0') {
@@ -107,10 +118,13 @@ int split_operands() {
   for (; count < 3; ++count) {
     char* piece = next_statement_word(OPERAND_SEPARATORS);
     if (!piece) break;
-    // Pieces come from the 256-character working copy, so they always fit.
+    // The piece, blanks at both ends left out; pieces come from the
+    // 256-character working copy, so they always fit.
+    while (is_blank(*piece)) ++piece;
     std::size_t length = std::strlen(piece);
-    std::memcpy(targets[count], piece, length + 1);
-    (void)trim_blanks(targets[count]);
+    while (length > 0 && is_blank(piece[length - 1])) --length;
+    std::memcpy(targets[count], piece, length);
+    targets[count][length] = '\0';
   }
   for (int i = count; i < 3; ++i) targets[i][0] = '\0';
   operand_count = static_cast<std::uint8_t>(count);
@@ -132,12 +146,19 @@ int check_label(char* word) {
 }
 
 int dispatch_statement(const char* line, int pass) {
-  std::size_t length = strnlen(line, WORK_SIZE - 1);
-  std::memcpy(work_copy, line, length);
+  // The working copy: at most 255 characters of the line, cut at the first
+  // ";", without the blanks at both ends.
+  std::size_t limit = strnlen(line, WORK_SIZE - 1);
+  const char* end = static_cast<const char*>(std::memchr(line, ';', limit));
+  if (!end) end = line + limit;
+  const char* from = line;
+  while (from < end && is_blank(*from)) ++from;
+  while (end > from && is_blank(end[-1])) --end;
+  std::size_t length = static_cast<std::size_t>(end - from);
+  std::memcpy(work_copy, from, length);
   work_copy[length] = '\0';
   work_copy[WORK_SIZE - 1] = '\0';
-  if (char* comment = std::strchr(work_copy, ';')) *comment = '\0';
-  if (trim_blanks(work_copy) == '\0') return DISPATCH_EMPTY;
+  if (length == 0) return DISPATCH_EMPTY;
 
   scan_position = work_copy;
   char* word = next_statement_word(FIRST_WORD_SEPARATORS);

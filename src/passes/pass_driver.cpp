@@ -23,11 +23,15 @@ bool keeps_record(int result) {
          result == DISPATCH_CONTROL;
 }
 
-// The work buffer: the line as read, its leading blanks removed.
+// The work buffer: the line as read, its leading blanks removed (the copy
+// starts after them, which is what trimming a full copy would leave).
 char prepare_work_buffer() {
-  std::memcpy(work_buffer, read_buffer, LINE_BUFFER_SIZE);
-  work_buffer[LINE_BUFFER_SIZE - 1] = '\0';
-  return trim_leading_blanks(work_buffer);
+  const char* from = read_buffer;
+  while (is_blank(*from)) ++from;
+  std::size_t length = strnlen(from, static_cast<std::size_t>(read_buffer + LINE_BUFFER_SIZE - 1 - from));
+  std::memcpy(work_buffer, from, length);
+  work_buffer[length] = '\0';
+  return work_buffer[0];
 }
 
 void link_new_record() {

@@ -27,12 +27,12 @@ char* copy_text(MemoryPool& pool, const char* text) {
 }
 
 bool name_less(const SymbolEntry* a, const SymbolEntry* b) {
-  return std::strcmp(a->name, b->name) < 0;  // strcmp compares as unsigned char
+  return std::strcmp(a->name(), b->name()) < 0;  // strcmp compares as unsigned char
 }
 
 }  // namespace
 
-SymbolTable::SymbolTable() : buckets{}, entry_count(0) {}
+SymbolTable::SymbolTable() : buckets{}, entry_count(0), tails{}, index(nullptr), index_mask(0) {}
 
 int SymbolTable::hash_name(const char* name) {
   std::uint16_t h = 1;
@@ -44,24 +44,70 @@ int SymbolTable::hash_name(const char* name) {
   return h % BUCKET_COUNT;
 }
 
+namespace {
+
+constexpr std::uint32_t FIRST_INDEX_SIZE = 256;
+
+// FNV-1a over the name, with its length.
+std::uint32_t index_key(const char* name, std::uint16_t* length) {
+  std::uint32_t key = 2166136261u;
+  const char* c = name;
+  for (; *c; ++c) key = (key ^ static_cast<unsigned char>(*c)) * 16777619u;
+  *length = static_cast<std::uint16_t>(c - name);
+  return key;
+}
+
+bool same_name(const SymbolEntry* entry, const char* name, std::uint32_t key, std::uint16_t length) {
+  return entry->key == key && entry->length == length && std::memcmp(entry->name(), name, length) == 0;
+}
+
+}  // namespace
+
+void SymbolTable::grow_index() {
+  std::uint32_t size = index ? (index_mask + 1) * 2 : FIRST_INDEX_SIZE;
+  SymbolEntry** grown = static_cast<SymbolEntry**>(std::calloc(size, sizeof(SymbolEntry*)));
+  if (!grown) fatal_error(FATAL_NO_MEMORY);
+  std::uint32_t mask = size - 1;
+  for (SymbolEntry* head : buckets) {
+    for (SymbolEntry* entry = head; entry; entry = entry->next) {
+      std::uint32_t slot = entry->key & mask;
+      while (grown[slot]) slot = (slot + 1) & mask;
+      grown[slot] = entry;
+    }
+  }
+  std::free(index);
+  index = grown;
+  index_mask = mask;
+}
+
 SymbolEntry* SymbolTable::insert(char* name, int case_sensitive, int* result) {
   if (name[0] == '\0') {
     *result = SYMBOL_ABSENT;
     return nullptr;
   }
   fold_case(name, case_sensitive);
-  SymbolEntry** link = &buckets[hash_name(name)];
-  for (; *link; link = &(*link)->next) {
-    if (std::strcmp((*link)->name, name) == 0) {
-      *result = SYMBOL_PRESENT;
-      return nullptr;
-    }
+  if (find_folded(name)) {
+    *result = SYMBOL_PRESENT;
+    return nullptr;
   }
-  SymbolEntry* entry = static_cast<SymbolEntry*>(pool.allocate(sizeof(SymbolEntry)));
-  entry->name = copy_text(pool, name);
+  // The index stays at most three quarters full.
+  if (!index || (entry_count + 1u) * 4 > (index_mask + 1) * 3) grow_index();
+  std::uint16_t length;
+  std::uint32_t key = index_key(name, &length);
+  SymbolEntry* entry = static_cast<SymbolEntry*>(pool.allocate(sizeof(SymbolEntry) + length + 1u));
+  std::memcpy(entry + 1, name, length + 1u);
+  entry->key = key;
+  entry->length = length;
   entry->text = nullptr;
   entry->next = nullptr;
-  *link = entry;
+  // New entries go to the end of their bucket's chain.
+  int bucket = hash_name(name);
+  if (tails[bucket]) tails[bucket]->next = entry;
+  else buckets[bucket] = entry;
+  tails[bucket] = entry;
+  std::uint32_t slot = key & index_mask;
+  while (index[slot]) slot = (slot + 1) & index_mask;
+  index[slot] = entry;
   *result = SYMBOL_DONE;
   return entry;
 }
@@ -88,8 +134,15 @@ int SymbolTable::insert_equate(char* name, char* text, int case_sensitive) {
 const SymbolEntry* SymbolTable::find(char* name, int case_sensitive) const {
   if (name[0] == '\0') return nullptr;
   fold_case(name, case_sensitive);
-  for (const SymbolEntry* entry = buckets[hash_name(name)]; entry; entry = entry->next)
-    if (std::strcmp(entry->name, name) == 0) return entry;
+  return find_folded(name);
+}
+
+const SymbolEntry* SymbolTable::find_folded(const char* name) const {
+  if (!index) return nullptr;
+  std::uint16_t length;
+  std::uint32_t key = index_key(name, &length);
+  for (std::uint32_t slot = key & index_mask; index[slot]; slot = (slot + 1) & index_mask)
+    if (same_name(index[slot], name, key, length)) return index[slot];
   return nullptr;
 }
 
@@ -130,11 +183,11 @@ void SymbolTable::print_list(bool holds_texts, bool to_console, std::FILE* listi
   char piece[2 * 256 + 8];
   for (std::size_t i = 0; i < count; ++i) {
     if (holds_texts) {
-      std::snprintf(piece, sizeof piece, "%16s:%16s", sorted[i]->name, sorted[i]->text);
+      std::snprintf(piece, sizeof piece, "%16s:%16s", sorted[i]->name(), sorted[i]->text);
       emit(piece);
       if (i % 2 == 1) emit("\n");
     } else {
-      std::snprintf(piece, sizeof piece, "%16s: %04X", sorted[i]->name, static_cast<unsigned>(sorted[i]->value));
+      std::snprintf(piece, sizeof piece, "%16s: %04X", sorted[i]->name(), static_cast<unsigned>(sorted[i]->value));
       emit(piece);
       if (i % 3 == 2) emit("\n");
     }
@@ -145,6 +198,10 @@ void SymbolTable::print_list(bool holds_texts, bool to_console, std::FILE* listi
 
 void SymbolTable::clear() {
   for (SymbolEntry*& head : buckets) head = nullptr;
+  for (SymbolEntry*& tail : tails) tail = nullptr;
+  std::free(index);
+  index = nullptr;
+  index_mask = 0;
   (void)pool.release();
   entry_count = 0;
 }

@@ -9,12 +9,15 @@
 enum SymbolResult : int { SYMBOL_DONE = 0, SYMBOL_PRESENT = 1, SYMBOL_ABSENT = 2 };
 
 struct SymbolEntry {
-  char* name;
   union {
     std::uint16_t value;  // labels
     char* text;           // equates
   };
   SymbolEntry* next;
+  std::uint32_t key;     // the name's hash in the table's lookup index
+  std::uint16_t length;  // characters of the name
+  // The name, NUL-terminated, is stored right behind its entry.
+  [[nodiscard]] const char* name() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
 class SymbolTable {
@@ -53,8 +56,17 @@ class SymbolTable {
 
  private:
   MemoryPool pool;  // the entries with their names and texts
+  // The end of each bucket's chain, where a new entry is linked.
+  SymbolEntry* tails[BUCKET_COUNT];
+  // A lookup index over the same entries, open addressing with a good hash,
+  // so that finding a name costs a probe or two however long the chains of
+  // the buckets grow in a large program.
+  SymbolEntry** index;
+  std::uint32_t index_mask;
+  void grow_index();
   SymbolEntry* insert(char* name, int case_sensitive, int* result);
   [[nodiscard]] const SymbolEntry* find(char* name, int case_sensitive) const;
+  [[nodiscard]] const SymbolEntry* find_folded(const char* name) const;
 };
 
 extern SymbolTable labels;
