@@ -22,7 +22,7 @@ const fs::path fixtures_root = fs::path(KORVAX_TESTS_DIR) / "golden";
 
 // Expectation files and the output each one is compared with.
 const std::set<std::string> output_extensions = {"lst", "obj", "err", "map", "rep"};
-const std::set<std::string> other_expectations = {"console", "status", "files"};
+const std::set<std::string> other_expectations = {"console", "status", "files", "absent"};
 
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
@@ -171,8 +171,18 @@ TEST_P(Golden, OutputsMatch) {
       }
   }
 
+  if (expected.count("absent")) {
+    std::istringstream names(read_file((fixture / "expected.absent").string()));
+    std::string name;
+    while (std::getline(names, name)) {
+      if (!name.empty()) {
+        EXPECT_FALSE(fs::exists(scratch / name)) << name << " must not be created";
+      }
+    }
+  }
+
   for (const std::string& kind : expected) {
-    if (kind == "files") continue;
+    if (kind == "files" || kind == "absent") continue;
     const fs::path expectation = fixture / ("expected." + kind);
     if (update) {
       if (actual.count(kind)) write_file(expectation.string(), actual[kind]);
