@@ -11,6 +11,7 @@ namespace {
 
 std::FILE* console_out = nullptr;  // null means standard output
 bool console_owned = false;        // the report file or /dev/null, ours to close
+bool console_discarding = false;   // -qx: nothing printed is kept, so nothing is formatted
 ProgramEndHook end_hook = nullptr;
 
 std::FILE* out() { return console_out ? console_out : stdout; }
@@ -35,13 +36,16 @@ void terminal_send(const char* sequence) {
 }  // namespace
 
 void console_print(const char* format, ...) {
+  if (console_discarding) return;
   va_list args;
   va_start(args, format);
   std::vfprintf(out(), format, args);
   va_end(args);
 }
 
-void console_write(const char* text) { std::fputs(text, out()); }
+void console_write(const char* text) {
+  if (!console_discarding) std::fputs(text, out());
+}
 
 std::FILE* console_stream() { return out(); }
 
@@ -50,6 +54,7 @@ bool console_redirect_to(const char* name) {
   if (!file) return false;
   std::fflush(stdout);
   close_owned();
+  console_discarding = false;
   console_out = file;
   console_owned = true;
   return true;
@@ -58,14 +63,16 @@ bool console_redirect_to(const char* name) {
 void console_discard() {
   std::fflush(stdout);
   close_owned();
+  // The stream still exists for code that writes to it directly.
   console_out = std::fopen("/dev/null", "w");
   console_owned = console_out != nullptr;
-  if (!console_out) console_out = nullptr;
+  console_discarding = true;
 }
 
 void console_reset() {
   if (console_out) std::fflush(console_out);
   close_owned();
+  console_discarding = false;
 }
 
 void console_clear_screen() {

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cstring>
+#include <new>
 
 #include "driver/console.h"
 #include "driver/options.h"
@@ -15,6 +16,10 @@
 namespace {
 
 constexpr int SOURCE_STACK_CAPACITY = 16;
+
+// The one source stack of the run lives here; constructing it in place needs
+// no heap and cannot throw.
+alignas(SourceStack) unsigned char source_stack_storage[sizeof(SourceStack)];
 constexpr int MAX_EXIT_STATUS = 255;
 
 // The output files in the order the run opens them, each with its option.
@@ -67,7 +72,7 @@ void print_timing(const char* format, double seconds) {
 
 void reset_program_state() {
   close_output_files();
-  delete source_stack;
+  if (source_stack) source_stack->~SourceStack();
   source_stack = nullptr;
   (void)free_records();
   labels.clear();
@@ -101,7 +106,8 @@ int run_assembler(int argc, char** argv) {
   if (quiet_level == 2) console_discard();
 
   console_print("\n%s 8051 cross-assembler, version %s\n", PROGRAM_NAME, PROGRAM_VERSION);
-  source_stack = new SourceStack(SOURCE_STACK_CAPACITY);
+  if (source_stack) source_stack->~SourceStack();
+  source_stack = new (source_stack_storage) SourceStack(SOURCE_STACK_CAPACITY);
   console_print("Assembling file %s\n", source_name);
   if (!source_stack->open(source_name)) {
     console_print("Unable to Open File: %s\n", source_name);
