@@ -4,4 +4,4 @@
         dw    0809h,0A0Bh
         ljmp  1234h
         nop
-        mov   a,#0AAh
+        nop
