@@ -7,25 +7,84 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
 namespace {
+
+// The names other than reg.n with their addresses, written as the chips'
+// lists give them: "name HEX" pairs, or "name HEX HEX HEX" with one address
+// per name set (8032, 80535, 80537) where the sets differ.
+struct NameGroup {
+  const char* what;
+  int size;  // the number of names the list announces
+  const char* pairs;
+};
+
+const NameGroup core_registers = {"core byte registers", 22,
+    "acc E0, b F0, dph 83, dpl 82, p0 80, p1 90, p2 A0, p3 B0, pcon 87, psw D0, sbuf 99, scon 98, sp 81, "
+    "t2con C8, tcon 88, th0 8C, th1 8D, th2 CD, tl0 8A, tl1 8B, tl2 CC, tmod 89"};
+const NameGroup core_bits = {"core bits", 36,
+    "cy D7, ac D6, f0 D5, rs1 D4, rs0 D3, ov D2, p D0, "                 // PSW
+    "tf1 8F, tr1 8E, tf0 8D, tr0 8C, ie1 8B, it1 8A, ie0 89, it0 88, "   // TCON
+    "sm0 9F, sm1 9E, sm2 9D, ren 9C, tb8 9B, rb8 9A, ti 99, ri 98, "     // SCON
+    "es AC, et1 AB, ex1 AA, et0 A9, ex0 A8, "                            // IE / IEN0
+    "rd B7, wr B6, t1 B5, t0 B4, int1 B3, int0 B2, txd B1, rxd B0"};    // P3
+const NameGroup core_vectors = {"core interrupt vectors", 6,
+    "reset 00, exti0 03, timer0 0B, exti1 13, timer1 1B, sint 23"};
+const NameGroup timer2_names = {"timer 2 names of every set", 5,
+    "exen2 CB BF BF, exf2 CE C7 C7, rcap2h CB E0 CB, rcap2l CA E0 CA, tf2 CF C6 C6"};
+const NameGroup intel_names = {"8031/8032 only", 13,
+    "ie A8, ip B8, ea AF, "                                   // IE, IP, EA
+    "cprl2 C8, ct2 C9, tr2 CA, tclk CC, rclk CD, "            // T2CON
+    "ps BC, pt1 BB, px1 BA, pt0 B9, px0 B8"};                // IP
+const NameGroup siemens_registers = {"80535/80537 byte registers", 19,
+    "adcon D8, addat D9, dapr DA, ccen C1, ccl1 C2, cch1 C3, ccl2 C4, cch2 C5, ccl3 C6, cch3 C7, crcl CA, "
+    "crch CB, ien0 A8, ien1 B8, ip0 A9, ip1 B9, ircon C0, p4 E8, p5 F8"};
+const NameGroup siemens_bits = {"80535/80537 bits", 43,
+    "eal AF, wdt AE, et2 AD, "                                                 // IEN0
+    "swdt BE, ex6 BD, ex5 BC, ex4 BB, ex3 BA, ex2 B9, eadc B8, "               // IEN1
+    "iex6 C5, iex5 C4, iex4 C3, iex3 C2, iex2 C1, iadc C0, "                   // IRCON
+    "t2ps CF, i3fr CE, i2fr CD, t2r1 CC, t2r0 CB, t2cm CA, t2i1 C9, t2i0 C8, "  // T2CON
+    "bd DF, clk DE, bsy DC, adm DB, mx2 DA, mx1 D9, mx0 D8, "                  // ADCON
+    "t2 97, clkout 96, t2ex 95, int2 94, int6 93, int5 92, int4 91, int3 90, "  // P1
+    "cc3 93, cc2 92, cc1 91, cc0 90"};                                         // P1
+const NameGroup siemens_vectors = {"80535/80537 interrupt vectors", 8,
+    "inttf2 2B, intexf2 2B, intadc 43, ix2 4B, ix3 53, ix4 5B, ix5 63, ix6 6B"};
+const NameGroup c537_registers = {"80537 only", 46,
+    "adcon0 D8, adcon1 DC, arcon EF, cc4en C9, ccl4 CE, cch4 CF, cmen F6, cmsel F7, cml0 D2, cmh0 D3, "
+    "cml1 D4, cmh1 D5, cml2 D6, cmh2 D7, cml3 E2, cmh3 E3, cml4 E4, cmh4 E5, cml5 E6, cmh5 E7, cml6 F2, "
+    "cmh6 F3, cml7 F4, cmh7 F5, ctcon E1, ctrell DE, ctrelh DF, dpsel 92, ien2 9A, ircon1 D1, md0 E9, "
+    "md1 EA, md2 EB, md3 EC, md4 ED, md5 EE, p6 FA, p7 DB, p8 DD, s0con 98, s0buf 99, s0rell AA, "
+    "s1con 9B, s1buf 9C, s1rell 9D, wdtrel 86"};
 
 struct NameSet {
   const char* chip;
   const SfrTable& (*table)();
   int word_count;
   std::set<std::string> bit_registers;  // the registers with names reg.0 to reg.7
+  int column;                           // which address of a "name HEX HEX HEX" pair is this set's
+  std::vector<const NameGroup*> groups;
 };
 
 const NameSet name_sets[] = {
-    {"8032", sfr_table_8032, 178, {"acc", "b", "ie", "ip", "p0", "p1", "p2", "p3", "psw", "scon", "t2con", "tcon"}},
+    {"8032", sfr_table_8032, 178, {"acc", "b", "ie", "ip", "p0", "p1", "p2", "p3", "psw", "scon", "t2con", "tcon"},
+     0, {&core_registers, &core_bits, &core_vectors, &timer2_names, &intel_names}},
     {"80535", sfr_table_80535, 267,
-     {"acc", "adcon", "b", "ien0", "ien1", "ircon", "p0", "p1", "p2", "p3", "p4", "p5", "psw", "scon", "t2con", "tcon"}},
+     {"acc", "adcon", "b", "ien0", "ien1", "ircon", "p0", "p1", "p2", "p3", "p4", "p5", "psw", "scon", "t2con", "tcon"},
+     1, {&core_registers, &core_bits, &core_vectors, &timer2_names, &siemens_registers, &siemens_bits,
+         &siemens_vectors}},
     {"80537", sfr_table_80537, 313,
-     {"acc", "adcon", "b", "ien0", "ien1", "ircon", "p0", "p1", "p2", "p3", "p4", "p5", "psw", "scon", "t2con", "tcon"}},
+     {"acc", "adcon", "b", "ien0", "ien1", "ircon", "p0", "p1", "p2", "p3", "p4", "p5", "psw", "scon", "t2con", "tcon"},
+     2, {&core_registers, &core_bits, &core_vectors, &timer2_names, &siemens_registers, &siemens_bits,
+         &siemens_vectors, &c537_registers}},
 };
+
+// Names the parameter in test output.
+void PrintTo(const NameSet& set, std::ostream* out) { *out << set.chip; }
+
+constexpr int ABSENT = -1;
 
 class SfrTableTest : public ::testing::TestWithParam<NameSet> {
  protected:
@@ -99,10 +158,43 @@ TEST_P(SfrTableTest, BitNamesExistExactlyForTheWholeRegisters) {
   EXPECT_EQ(bit_names, 8 * static_cast<int>(GetParam().bit_registers.size()));
 }
 
+// The whole table, word for word, against the lists: every listed name has
+// its address, and the table holds no word the lists lack.
+TEST_P(SfrTableTest, HoldsExactlyTheListedNamesAndAddresses) {
+  const NameSet& set = GetParam();
+  std::map<std::string, int> listed;
+  for (const NameGroup* group : set.groups) {
+    int names = 0;
+    std::istringstream pairs(group->pairs);
+    std::string pair;
+    while (std::getline(pairs, pair, ',')) {
+      std::istringstream fields(pair);
+      std::string name, address;
+      std::vector<int> addresses;
+      fields >> name;
+      while (fields >> address) addresses.push_back(std::stoi(address, nullptr, 16));
+      ASSERT_FALSE(addresses.empty()) << group->what << ": " << pair;
+      int value = addresses.size() == 1 ? addresses[0] : addresses.at(set.column);
+      EXPECT_TRUE(listed.emplace(name, value).second) << name << " is listed twice";
+      ++names;
+    }
+    EXPECT_EQ(names, group->size) << group->what;
+  }
+  for (const std::string& reg : set.bit_registers) {
+    ASSERT_TRUE(listed.count(reg)) << reg;
+    for (int n = 0; n < 8; ++n) listed[reg + "." + std::to_string(n)] = listed[reg] + n;
+  }
+
+  const SfrTable& sfr = table();
+  std::map<std::string, int> held;
+  for (int i = 0; i < sfr.word_count; ++i) held[sfr.words[i]] = sfr.values[i];
+  for (const auto& [name, value] : listed) EXPECT_EQ(held.count(name) ? held[name] : ABSENT, value) << name;
+  for (const auto& entry : held) EXPECT_TRUE(listed.count(entry.first)) << entry.first << " is in no list";
+  EXPECT_EQ(static_cast<int>(listed.size()), set.word_count);
+}
+
 INSTANTIATE_TEST_SUITE_P(NameSets, SfrTableTest, ::testing::ValuesIn(name_sets),
                          [](const auto& info) { return std::string("chip_") + info.param.chip; });
-
-constexpr int ABSENT = -1;
 
 struct ValueCase {
   const SfrTable& (*table)();
