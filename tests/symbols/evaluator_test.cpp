@@ -140,7 +140,11 @@ TEST_F(EvaluatorTest, NumbersWinOverNamesAndEquNamesOverLabelsOverSfrNames) {
   label("psw", 0x4444);
   label("both", 0x1111);
   equate("both", "0bbh");
-  check({{WORD, "10d", 0xA}, {WORD, "psw", 0x4444}, {WORD, "both", 0xBB}, {WORD, "p", 0xD0}});
+  // The EQU name is taken even when its text fails: the label is not tried.
+  label("hidden", 0x2222);
+  equate("hidden", "undefined_name");
+  check({{WORD, "10d", 0xA}, {WORD, "psw", 0x4444}, {WORD, "both", 0xBB}, {WORD, "p", 0xD0},
+         {WORD, "hidden", FAILS}, {WORD, "hidden+1", FAILS}, {TERM, "hidden", FAILS}});
 
   // Case-sensitive names are matched exactly; SFR names never are.
   case_sensitive = 1;
