@@ -38,18 +38,25 @@ struct SeparatorSet {
   bool has(char c) const { return member[static_cast<unsigned char>(c)]; }
 };
 
-// The few separator texts in use, each turned into its set once.
+// The few separator texts in use, each turned into its set once and found
+// again by its characters.
 const SeparatorSet& separator_set(const char* separators) {
+  constexpr std::size_t TEXT_SIZE = 16;
   struct Cached {
-    const char* text;
+    char text[TEXT_SIZE];
     SeparatorSet set;
   };
   static Cached cache[8];
   static int used = 0;
+  static SeparatorSet scratch;
   for (int i = 0; i < used; ++i)
-    if (cache[i].text == separators) return cache[i].set;
-  Cached& slot = cache[used < 8 ? used++ : 7];
-  slot.text = separators;
+    if (std::strcmp(cache[i].text, separators) == 0) return cache[i].set;
+  if (used == 8 || std::strlen(separators) >= TEXT_SIZE) {
+    scratch.build(separators);
+    return scratch;
+  }
+  Cached& slot = cache[used++];
+  std::strcpy(slot.text, separators);
   slot.set.build(separators);
   return slot.set;
 }

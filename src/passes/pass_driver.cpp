@@ -114,6 +114,10 @@ void run_pass_two() {
   }
   // The rest of the source, included files still open among it.
   while (source_stack->read_line(read_buffer, LINE_BUFFER_SIZE)) ++line_number;
+  // What runs after the passes (the controls of the listing) writes into the
+  // spare record, never into a statement's.
+  current_record = record_list;
+  while (current_record->next) current_record = current_record->next;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // command line (`args`) and the exact outputs the run must give. The runner
 // discovers the folders, runs korvax in a scratch copy, masks the timing
 // figures and compares; every object file is also read back with srec_cat.
+// A fixture may hold a `stdin` file, fed to the run as its standard input.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,12 +145,16 @@ TEST_P(Golden, OutputsMatch) {
   for (const auto& entry : fs::recursive_directory_iterator(fixture)) {
     fs::path relative = fs::relative(entry.path(), fixture);
     if (entry.is_directory()) fs::create_directories(scratch / relative);
-    else if (!is_expectation(entry.path()) && relative != "args") fs::copy_file(entry.path(), scratch / relative);
+    else if (!is_expectation(entry.path()) && relative != "args" && relative != "stdin")
+      fs::copy_file(entry.path(), scratch / relative);
   }
 
   std::string args_line = read_file((fixture / "args").string());
   args_line = args_line.substr(0, args_line.find('\n'));
-  RunResult run = run_program(scratch.string(), KORVAX_BINARY, split_args(args_line));
+  // A fixture's `stdin` file, when it has one, is the run's standard input.
+  const fs::path input = fixture / "stdin";
+  RunResult run = run_program(scratch.string(), KORVAX_BINARY, split_args(args_line),
+                              fs::exists(input) ? input.string() : std::string());
   EXPECT_EQ(run.errors, "") << "korvax wrote to standard error";
 
   std::map<std::string, std::string> actual;

@@ -28,14 +28,15 @@ std::string make_temp_dir(const std::string& prefix) {
   return buffer.data();
 }
 
-RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
+RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input_path) {
   std::string capture_dir = make_temp_dir("korvax-out");
   std::string output_path = capture_dir + "/output";
   std::string errors_path = capture_dir + "/errors";
   pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    int input = ::open("/dev/null", O_RDONLY);
+    int input = ::open(input_path.empty() ? "/dev/null" : input_path.c_str(), O_RDONLY);
     int output = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(input, 0);
     ::dup2(output, 1);

@@ -16,5 +16,7 @@ struct RunResult {
   std::string errors;  // standard error
 };
 
-// Runs `program` with `args` in folder `dir`, standard input from /dev/null.
-RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args);
+// Runs `program` with `args` in folder `dir`, standard input from the file
+// `input` (/dev/null when empty).
+RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input = "");
