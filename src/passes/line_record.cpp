@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "driver/fatal_errors.h"
-#include "driver/memory_pool.h"
 
 LineRecord* current_record = nullptr;
 LineRecord* record_list = nullptr;
@@ -14,9 +13,13 @@ std::uint32_t line_number = 0;
 
 namespace {
 
-// Records come from a pool, so a statement costs a bump of a pointer instead
-// of a heap allocation, and the list is freed in one go.
-MemoryPool record_pool;
+// Records come from chunks of a fixed number of records, so a statement
+// costs a bump of a counter instead of a heap allocation, a record is named
+// by its number, and the list is freed in one go.
+constexpr std::uint32_t RECORDS_PER_CHUNK = 4096;
+LineRecord** record_chunks = nullptr;  // the chunks, in the order they were made
+std::uint32_t chunk_count = 0;
+std::uint32_t records_made = 0;
 
 // Data blocks live in one growing store and are named by their offset in it,
 // which keeps the record small; offset 0 is never handed out.
@@ -26,10 +29,39 @@ std::size_t data_capacity = 0;
 
 }  // namespace
 
+RecordLink::operator LineRecord*() const {
+  if (number == 0) return nullptr;
+  std::uint32_t index = number - 1;
+  return record_chunks[index / RECORDS_PER_CHUNK] + index % RECORDS_PER_CHUNK;
+}
+
+RecordLink& RecordLink::operator=(LineRecord* record) {
+  number = 0;
+  if (!record) return *this;
+  // Records are linked once each, so finding the chunk by a walk is cheap.
+  for (std::uint32_t chunk = chunk_count; chunk-- > 0;) {
+    LineRecord* first = record_chunks[chunk];
+    if (record >= first && record < first + RECORDS_PER_CHUNK) {
+      number = chunk * RECORDS_PER_CHUNK + static_cast<std::uint32_t>(record - first) + 1;
+      return *this;
+    }
+  }
+  fatal_error(FATAL_PASS_MISMATCH);  // not a record of the pool: the list is broken
+}
+
 LineRecord* allocate_record() {
-  void* place = record_pool.allocate(sizeof(LineRecord));
-  std::memset(place, 0, sizeof(LineRecord));
-  return static_cast<LineRecord*>(place);
+  if (records_made == chunk_count * RECORDS_PER_CHUNK) {
+    void* table = std::realloc(record_chunks, (chunk_count + 1) * sizeof(LineRecord*));
+    if (!table) fatal_error(FATAL_NO_MEMORY);
+    record_chunks = static_cast<LineRecord**>(table);
+    void* chunk = std::malloc(RECORDS_PER_CHUNK * sizeof(LineRecord));
+    if (!chunk) fatal_error(FATAL_NO_MEMORY);
+    record_chunks[chunk_count++] = static_cast<LineRecord*>(chunk);
+  }
+  LineRecord* record = record_chunks[records_made / RECORDS_PER_CHUNK] + records_made % RECORDS_PER_CHUNK;
+  ++records_made;
+  std::memset(static_cast<void*>(record), 0, sizeof(LineRecord));
+  return record;
 }
 
 std::uint8_t* attach_data_block(LineRecord* record, std::uint16_t size) {
@@ -57,5 +89,10 @@ int free_records() {
   data_used = data_capacity = 0;
   record_list = nullptr;
   current_record = nullptr;
-  return record_pool.release() ? 0 : 1;
+  int result = chunk_count ? 0 : 1;
+  for (std::uint32_t chunk = 0; chunk < chunk_count; ++chunk) std::free(record_chunks[chunk]);
+  std::free(record_chunks);
+  record_chunks = nullptr;
+  chunk_count = records_made = 0;
+  return result;
 }

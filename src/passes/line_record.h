@@ -30,21 +30,36 @@ enum ErrorFlag : std::uint16_t {
 // A data block in the record pool, named by its place there; 0 is none.
 using DataBlock = std::uint32_t;
 
+struct LineRecord;
+
+// The reference from a record to the following one: the record's number in
+// the record pool (0 is none), four bytes where a pointer takes eight. It
+// reads and assigns like a pointer.
+class RecordLink {
+ public:
+  operator LineRecord*() const;  // NOLINT: a link is used as the record it names
+  LineRecord* operator->() const { return *this; }
+  RecordLink& operator=(LineRecord* record);
+
+ private:
+  std::uint32_t number;
+};
+
 struct LineRecord {
   std::uint8_t OpType;
   std::uint8_t unresolved;
   std::uint8_t first_byte;   // opcode; byte count for OPTYPE_DATA
-  std::uint16_t address;
-  std::uint16_t errors;
-  std::uint32_t line;        // reading-order line number over all files
   union {
     std::uint8_t operand_bytes[3];
     DataBlock data;          // OPTYPE_DATA: `first_byte` bytes, or none
   };
-  LineRecord* next;
+  std::uint16_t address;
+  std::uint16_t errors;
+  std::uint32_t line;        // reading-order line number over all files
+  RecordLink next;
 };
 // Small records keep a long source's list in little memory.
-static_assert(sizeof(LineRecord) <= 24, "a record per statement must stay small");
+static_assert(sizeof(LineRecord) == 20, "a record per statement must stay small");
 
 extern LineRecord* current_record;      // the statement being assembled
 extern LineRecord* record_list;         // first record; the last one is the spare
