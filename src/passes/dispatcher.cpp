@@ -28,38 +28,6 @@ char* scan_position = nullptr;
 // An empty text inside the working copy, for a statement that ends early.
 char* scan_end() { return work_copy + WORK_SIZE - 1; }
 
-// A separator set as a flag per character code.
-struct SeparatorSet {
-  bool member[256];
-  void build(const char* separators) {
-    for (bool& flag : member) flag = false;
-    for (const char* c = separators; *c; ++c) member[static_cast<unsigned char>(*c)] = true;
-  }
-  bool has(char c) const { return member[static_cast<unsigned char>(c)]; }
-};
-
-// The few separator texts in use, each turned into its set once and found
-// again by its characters.
-const SeparatorSet& separator_set(const char* separators) {
-  constexpr std::size_t TEXT_SIZE = 16;
-  struct Cached {
-    char text[TEXT_SIZE];
-    SeparatorSet set;
-  };
-  static Cached cache[8];
-  static int used = 0;
-  static SeparatorSet scratch;
-  for (int i = 0; i < used; ++i)
-    if (std::strcmp(cache[i].text, separators) == 0) return cache[i].set;
-  if (used == 8 || std::strlen(separators) >= TEXT_SIZE) {
-    scratch.build(separators);
-    return scratch;
-  }
-  Cached& slot = cache[used++];
-  std::strcpy(slot.text, separators);
-  slot.set.build(separators);
-  return slot.set;
-}
 
 // The label characters: letters, digits, "_" and ".".
 bool is_label_character(char c) {
@@ -99,9 +67,8 @@ char* equ_text() {
 
 }  // namespace
 
-char* next_statement_word(const char* separators) {
+char* next_statement_word(const SeparatorSet& set) {
   if (!scan_position) return nullptr;
-  const SeparatorSet& set = separator_set(separators);
   char* word = scan_position;
   while (*word && set.has(*word)) ++word;
   if (*word == '\0') {

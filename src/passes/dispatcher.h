@@ -25,11 +25,20 @@ extern std::uint8_t operand_count;  // 0-3, or MORE_THAN_THREE_OPERANDS
 // it as too many operands, so the record carries TOO_MANY_OPERANDS.
 constexpr std::uint8_t MORE_THAN_THREE_OPERANDS = 4;
 
-// Separator sets of the statement tokenizer.
-constexpr const char* FIRST_WORD_SEPARATORS = " ,:;\t\n";
-constexpr const char* AFTER_LABEL_SEPARATORS = " ,;\t\n";
-constexpr const char* EQU_TEXT_SEPARATORS = "\n";
-constexpr const char* OPERAND_SEPARATORS = ",;\n";
+// A set of separator characters of the statement tokenizer, a flag per
+// character code, made at compile time from its characters.
+struct SeparatorSet {
+  bool member[256];
+  constexpr explicit SeparatorSet(const char* separators) : member{} {
+    for (const char* c = separators; *c; ++c) member[static_cast<unsigned char>(*c)] = true;
+  }
+  [[nodiscard]] constexpr bool has(char c) const { return member[static_cast<unsigned char>(c)]; }
+};
+
+inline constexpr SeparatorSet FIRST_WORD_SEPARATORS(" ,:;\t\n");
+inline constexpr SeparatorSet AFTER_LABEL_SEPARATORS(" ,;\t\n");
+inline constexpr SeparatorSet EQU_TEXT_SEPARATORS("\n");
+inline constexpr SeparatorSet OPERAND_SEPARATORS(",;\n");
 
 // Assembles one line (at most 255 characters) in pass 1 or 2; returns a
 // DispatchResult. Writes `current_record`, the symbol tables (pass 1 only),
@@ -39,7 +48,7 @@ int dispatch_statement(const char* line, int pass);
 // The next word of the statement being dispatched: separators skipped, the one
 // that ends the word overwritten with NUL. None at the end of the text. Valid
 // only while dispatch_statement runs; db and dw continue it for their items.
-char* next_statement_word(const char* separators);
+char* next_statement_word(const SeparatorSet& separators);
 
 // Splits the rest of the statement into operand1-3 (trimmed) and sets
 // operand_count. Returns the count 0-3, or TOO_MANY_OPERANDS for a fourth

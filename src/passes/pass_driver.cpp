@@ -70,10 +70,13 @@ void run_pass_one() {
   console_print("\n%u lines of source code read\n", line_number);
 }
 
-// Reads up to the record's line; the source ending first is fatal.
+// Reads up to the record's line, which ends in the read buffer; the lines
+// before it are only read past. The source ending first is fatal.
 void read_up_to(std::uint32_t line) {
   while (line_number < line) {
-    if (!source_stack->read_line(read_buffer, LINE_BUFFER_SIZE)) {
+    bool got = line_number + 1 == line ? source_stack->read_line(read_buffer, LINE_BUFFER_SIZE) != nullptr
+                                       : source_stack->skip_line(LINE_BUFFER_SIZE);
+    if (!got) {
       console_write("Read Error\n");
       pause_for_key();
       fatal_error(FATAL_CANNOT_READ);
@@ -113,7 +116,7 @@ void run_pass_two() {
     if (record->errors != 0) print_error_flags(record->errors);
   }
   // The rest of the source, included files still open among it.
-  while (source_stack->read_line(read_buffer, LINE_BUFFER_SIZE)) ++line_number;
+  while (source_stack->skip_line(LINE_BUFFER_SIZE)) ++line_number;
   // What runs after the passes (the controls of the listing) writes into the
   // spare record, never into a statement's.
   current_record = record_list;

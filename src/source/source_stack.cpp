@@ -49,7 +49,8 @@ bool refill(SourceFile* file) {
   return file->start < file->end;
 }
 
-// Reads one line of at most `limit` characters into `out`; returns how many.
+// Reads one line of at most `limit` characters into `out` (or past it when
+// `out` is none); returns how many characters it holds.
 std::size_t read_text_line(SourceFile* file, char* out, std::size_t limit) {
   std::size_t count = 0;
   while (count < limit) {
@@ -61,7 +62,7 @@ std::size_t read_text_line(SourceFile* file, char* out, std::size_t limit) {
     std::size_t take = newline ? static_cast<std::size_t>(newline - from) + 1 : span;
     const char* cr = static_cast<const char*>(std::memchr(from, '\r', take));
     if (cr) take = static_cast<std::size_t>(cr - from);
-    std::memcpy(out + count, from, take);
+    if (out) std::memcpy(out + count, from, take);
     count += take;
     file->start += take;
     if (cr) {
@@ -70,7 +71,8 @@ std::size_t read_text_line(SourceFile* file, char* out, std::size_t limit) {
       if (file->end - file->start >= 2 && file->buffer[file->start + 1] == '\n') {
         ++file->start;
       } else {
-        out[count++] = '\r';
+        if (out) out[count] = '\r';
+        ++count;
         ++file->start;
       }
       continue;
@@ -130,19 +132,23 @@ SourceFile* SourceStack::open(char* name) {
   return file;
 }
 
-char* SourceStack::read_line(char* buffer, std::uint16_t size) {
-  if (depth <= 0 || size == 0) return nullptr;
+bool SourceStack::next_line(char* buffer, std::uint16_t size) {
+  if (depth <= 0 || size == 0) return false;
   for (;;) {
     std::size_t count = read_text_line(files[depth - 1], buffer, size - 1u);
-    buffer[count] = '\0';
+    if (buffer) buffer[count] = '\0';
     if (count > 0) {
       ++line_counts[depth - 1];
-      return buffer;
+      return true;
     }
-    if (depth < 2) return nullptr;
+    if (depth < 2) return false;
     close_top();
   }
 }
+
+char* SourceStack::read_line(char* buffer, std::uint16_t size) { return next_line(buffer, size) ? buffer : nullptr; }
+
+bool SourceStack::skip_line(std::uint16_t size) { return next_line(nullptr, size); }
 
 SourceFile* SourceStack::close_top() {
   if (depth <= 0) return nullptr;

@@ -27,6 +27,10 @@ class SourceStack {
   // the file that included it. None at the end of the main file.
   char* read_line(char* buffer, std::uint16_t size);
 
+  // Reads past the next line exactly as read_line would read it, counting it,
+  // without copying it anywhere. False at the end of the main file.
+  bool skip_line(std::uint16_t size);
+
   // Closes the innermost file; returns the new innermost one or none.
   SourceFile* close_top();
 
@@ -45,4 +49,7 @@ class SourceStack {
   std::uint32_t* line_counts;
   SourceFile** files;
   char* names;
+
+ private:
+  bool next_line(char* buffer, std::uint16_t size);
 };
