@@ -65,6 +65,19 @@ TEST_F(SourceStackTest, LongLinesComeInPiecesAndEachPieceCounts) {
   EXPECT_EQ(stack.current_line(), 4u);
 }
 
+TEST_F(SourceStackTest, SkippingALineCountsItAsReadingWould) {
+  const std::string text = std::string(300, 'x') + "\r\nshort\r\n" + std::string(254, 'y') + "\r\nbare\rcr\nlast\x1a" + "gone\n";
+  SourceStack reader(16), skipper(16);
+  ASSERT_TRUE(open(reader, file("a.asm", text)));
+  ASSERT_TRUE(open(skipper, file("b.asm", text)));
+  std::size_t read = read_all(reader).size();
+  std::size_t skipped = 0;
+  while (skipper.skip_line(256)) ++skipped;
+  EXPECT_EQ(read, 6u);
+  EXPECT_EQ(skipped, read);
+  EXPECT_EQ(skipper.current_line(), reader.current_line());
+}
+
 TEST_F(SourceStackTest, IncludedFilesNestAndReturnToTheIncludingFile) {
   SourceStack stack(16);
   std::string main = file("main.asm", "m1\nm2\nm3\n");
