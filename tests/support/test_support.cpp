@@ -37,6 +37,23 @@ RunResult run_program(const std::string& dir, const std::string& program, const 
   if (child == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     int input = ::open(input_path.empty() ? "/dev/null" : input_path.c_str(), O_RDONLY);
+    if (!input_path.empty()) {
+      // A stream, read once: a file that names /dev/stdin gets its lines only
+      // the first time it is opened, as from a shell pipe.
+      int pipe_ends[2];
+      if (::pipe(pipe_ends) != 0) ::_exit(126);
+      if (::fork() == 0) {
+        ::close(pipe_ends[0]);
+        char block[4096];
+        ssize_t got;
+        while ((got = ::read(input, block, sizeof block)) > 0)
+          if (::write(pipe_ends[1], block, static_cast<std::size_t>(got)) != got) break;
+        ::_exit(0);
+      }
+      ::close(pipe_ends[1]);
+      ::close(input);
+      input = pipe_ends[0];
+    }
     int output = ::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(input, 0);
     ::dup2(output, 1);

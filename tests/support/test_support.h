@@ -17,6 +17,6 @@ struct RunResult {
 };
 
 // Runs `program` with `args` in folder `dir`, standard input from the file
-// `input` (/dev/null when empty).
+// `input` through a pipe (/dev/null when empty).
 RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
                       const std::string& input = "");

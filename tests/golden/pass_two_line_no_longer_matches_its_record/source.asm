@@ -1,0 +1,3 @@
+#include /dev/stdin
+	ljmp later
+later:

@@ -1,0 +1,3 @@
+#include /dev/stdin
+	ljmp z
+z equ 5
