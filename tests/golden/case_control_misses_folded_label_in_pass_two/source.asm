@@ -1,0 +1,3 @@
+	sjmp Later
+Later: nop
+#case
