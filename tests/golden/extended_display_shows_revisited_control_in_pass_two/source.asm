@@ -1,0 +1,2 @@
+#include part.inc
+later:  nop
