@@ -1,0 +1,2 @@
+1bad:   sjmp  later
+later:  nop
