@@ -28,6 +28,13 @@ struct BadInput {
 
 void source(const std::string& dir, const std::string& text) { write_file(dir + "/s.asm", text); }
 
+// `count` lines, each defining the label l0, l1, ...
+std::string labels_source(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "l" + std::to_string(i) + ":\n";
+  return text;
+}
+
 TEST(BadInput, EveryKindGetsItsMessageAndStatus) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) % 256);
@@ -84,6 +91,10 @@ TEST(BadInput, EveryKindGetsItsMessageAndStatus) {
        "no errors found"},
       {"300 errors", [](const std::string& d) { source(d, repeat("x bogus a\n", 300)); }, {"s.asm"}, 255,
        "300 errors found"},
+      // A symbol table holds 65535 names; the next one ends pass 1.
+      {"65535 labels", [](const std::string& d) { source(d, labels_source(65535)); }, {"s.asm"}, 0, "no errors found"},
+      {"65536 labels", [](const std::string& d) { source(d, labels_source(65536)); }, {"s.asm", "-o"}, 1,
+       "pass 1\nError: hash table full\nProgram terminates\nPress Any Key to Continue\n"},
   };
   for (const BadInput& c : cases) {
     std::string dir = make_temp_dir("korvax-bad");
