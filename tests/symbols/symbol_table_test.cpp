@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/console.h"
 #include "support/test_support.h"
@@ -59,6 +60,46 @@ TEST_F(SymbolTableTest, DuplicatesAreRefusedAnywhereInABucketChain) {
   std::uint16_t found = 0;
   EXPECT_EQ(find("0ppp", &found), SYMBOL_DONE);
   EXPECT_EQ(found, 0x103);  // the first definition stays
+}
+
+// Thousands of names outgrow the lookup index several times over; every name
+// must still be found, refused a second time, and its bucket chain kept in
+// insertion order.
+TEST_F(SymbolTableTest, ManyNamesSurviveTheGrowthOfTheLookupIndex) {
+  constexpr int COUNT = 3000;
+  // Even names are folded to lower case, odd ones kept as written.
+  auto mode = [](int i) { return i % 2; };
+  auto written = [](int i) { return "Name_" + std::to_string(i); };
+  std::vector<std::vector<std::string>> chains(SymbolTable::BUCKET_COUNT);
+  for (int i = 0; i < COUNT; ++i) {
+    ASSERT_EQ(insert(labels, written(i).c_str(), static_cast<std::uint16_t>(i * 7), mode(i)), SYMBOL_DONE) << i;
+    std::string stored = mode(i) ? written(i) : "name_" + std::to_string(i);
+    chains[SymbolTable::hash_name(stored.c_str())].push_back(stored);
+  }
+  EXPECT_EQ(labels.entry_count, COUNT);
+
+  for (int i = 0; i < COUNT; ++i) {
+    std::uint16_t value = 0;
+    std::string upper = "NAME_" + std::to_string(i);
+    if (mode(i)) {
+      EXPECT_EQ(find(written(i).c_str(), &value, 1), SYMBOL_DONE) << i;
+      EXPECT_EQ(find(written(i).c_str(), &value, 0), SYMBOL_ABSENT) << i;  // looked up as name_i
+    } else {
+      EXPECT_EQ(find(upper.c_str(), &value, 0), SYMBOL_DONE) << i;
+    }
+    EXPECT_EQ(value, static_cast<std::uint16_t>(i * 7)) << i;
+    EXPECT_EQ(insert(labels, mode(i) ? written(i).c_str() : upper.c_str(), 1, mode(i)), SYMBOL_PRESENT) << i;
+  }
+  EXPECT_EQ(labels.entry_count, COUNT);
+
+  for (int bucket = 0; bucket < SymbolTable::BUCKET_COUNT; ++bucket) {
+    std::vector<std::string> walked;
+    for (const SymbolEntry* entry = labels.buckets[bucket]; entry; entry = entry->next) {
+      ASSERT_LE(walked.size(), static_cast<std::size_t>(COUNT)) << "endless chain in bucket " << bucket;
+      walked.push_back(entry->name());
+    }
+    EXPECT_EQ(walked, chains[bucket]) << "bucket " << bucket;
+  }
 }
 
 TEST_F(SymbolTableTest, EmptyNamesAndAbsentNames) {
