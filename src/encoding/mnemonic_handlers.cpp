@@ -265,10 +265,20 @@ constexpr std::uint8_t NOP_OPCODE = 0x00;
 // statements after it were placed by it. A register name defined further
 // down makes mov take the direct form in pass 1 and the shorter register form
 // in pass 2: the bytes left over become nops rather than a hole in the code,
-// which the processor would run into.
+// which the processor would run into. A name that the case controls make
+// mean something else in pass 2 can ask for a longer form instead, which
+// would overlap the next statement: the statement keeps its space and is
+// reported as unresolved.
 void keep_held_length(std::uint8_t held) {
   const std::uint8_t length = current_record->OpType;
-  if (length < OPTYPE_CODE1 || length >= held || held > OPTYPE_CODE3) return;
+  if (held < OPTYPE_CODE1 || held > OPTYPE_CODE3 || length < OPTYPE_CODE1) return;
+  if (length > held) {
+    current_record->OpType = held;
+    current_record->unresolved = 1;
+    location_counter = static_cast<std::uint16_t>(current_record->address + held);
+    return;
+  }
+  if (length == held) return;
   for (std::uint8_t position = length; position < held; ++position)
     current_record->operand_bytes[position - 1] = NOP_OPCODE;
   current_record->OpType = held;
