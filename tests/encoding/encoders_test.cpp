@@ -144,6 +144,21 @@ TEST_F(Encoders, ForwardReferencesHoldTheirSpaceAndResolveInPassTwo) {
       {"dec later", "later:", 0x0030, {0x00, 0x00}, 2, {0x15, 0x30}, 0, NO_LINE},
       {"clr later", "later:", 0x0021, {0xC2, 0x00}, 2, {0xC2, 0x21}, 0, NO_LINE},
       {"jb later,0100h", "later:", 0x0021, {0x20, 0x00, 0x00}, 3, {0x20, 0x21, 0xFD}, 0, NO_LINE},
+      // A target out of reach is found, printed and counted only in pass 2;
+      // the bit byte stays unwritten. Reach counts from 0103h: +128, -129.
+      {"jb acc.7,later", "later:", 0x0183, {0x20, 0x00, 0x00}, 3, {0x20, 0x00, 0x00}, BRANCH_OUT_OF_BOUNDS,
+       TOO_FAR_LINE},
+      {"jnb 20h,later", "later:", 0x0082, {0x30, 0x00, 0x00}, 3, {0x30, 0x00, 0x00}, BRANCH_OUT_OF_BOUNDS,
+       TOO_FAR_LINE},
+      {"jbc 20h,later", "later:", 0x1000, {0x10, 0x00, 0x00}, 3, {0x10, 0x00, 0x00}, BRANCH_OUT_OF_BOUNDS,
+       TOO_FAR_LINE},
+      // At 07FEh the following instruction lies in page 0800h-0FFFh: neither
+      // the statement's own page nor the page after is reached.
+      {"ajmp later", "later:", 0x0700, {0x01, 0x00}, 2, {0x01, 0x00}, BRANCH_OUT_OF_BOUNDS, TOO_FAR_LINE, RESOLVED,
+       0x07FE},
+      {"acall later", "later:", 0x1000, {0x11, 0x00}, 2, {0x11, 0x00}, BRANCH_OUT_OF_BOUNDS, TOO_FAR_LINE, RESOLVED,
+       0x07FE},
+      {"ajmp later", "later:", 0x0A34, {0x01, 0x00}, 2, {0x41, 0x34}, 0, NO_LINE, RESOLVED, 0x07FE},
       {"push later", "later equ acc", 0, {0xC0, 0x00}, 2, {0xC0, 0xE0}, 0, NO_LINE},
       // A value that never fits stays unresolved: pass 2 reports it.
       {"add a,later", "later:", 0x0130, {0x00, 0x00}, 2, {0x00, 0x00}, 0, NO_LINE, UNRESOLVED},

@@ -23,6 +23,8 @@ TEST_F(MnemonicHandlers, MovTakesTheFirstMatchingForm) {
       {"mov dptr,1234h", {0x90, 0x00, 0x00}, ILLEGAL_OPERAND, ILLEGAL_LINE, 3, RESOLVED},
       {"mov 30h,31h", {0x85, 0x31, 0x30}, 0, NO_LINE, 3, RESOLVED},  // source byte first
       {"mov 30h,#5", {0x75, 0x30, 0x05}, 0, NO_LINE, 3, RESOLVED},
+      // The data is evaluated first: while it fails, the destination is not written.
+      {"mov 30h,#later", {0x75, 0x00, 0x00}, 0, NO_LINE, 3, UNRESOLVED},
       {"mov c,acc.7", {0xA2, 0xE7}, 0, NO_LINE, 2, RESOLVED},
       {"mov p1.0,c", {0x92, 0x90}, 0, NO_LINE, 2, RESOLVED},
       {"mov r7,a", {0xFF}, 0, NO_LINE, 1, RESOLVED},
@@ -43,6 +45,14 @@ TEST_F(MnemonicHandlers, MovTakesTheFirstMatchingForm) {
       {"mov a,b,c", {}, TOO_MANY_OPERANDS, TOO_MANY_LINE, 0, RESOLVED},
   };
   for (const StatementCase& c : cases) check(c);
+
+  // With an @Ri or Rn source, c is a direct address too: bytes only once a
+  // symbol c gives its value.
+  const TwoPassCase direct_c[] = {
+      {"mov c,@r0", "c equ 30h", 0, {0x86, 0x00}, 2, {0x86, 0x30}, 0, NO_LINE},
+      {"mov c,r1", "c equ 30h", 0, {0x89, 0x00}, 2, {0x89, 0x30}, 0, NO_LINE},
+  };
+  for (const TwoPassCase& c : direct_c) check_two_passes(c);
 }
 
 TEST_F(MnemonicHandlers, MovRegisterNumbersMayBeNames) {
@@ -88,6 +98,8 @@ TEST_F(MnemonicHandlers, CompareAndCountBranches) {
       {"cjne @r0,30h,0113h", {0xB6, 0x00, 0x00}, ILLEGAL_OPERAND, NO_LINE, 3, RESOLVED},
       {"cjne r8,#1,0113h", {}, ILLEGAL_OPERAND, NO_LINE, 0, RESOLVED},
       {"cjne b,#1,0113h", {}, ILLEGAL_OPERAND, NO_LINE, 0, RESOLVED},
+      // Rn wants a numeric literal: a name for the number leaves no form.
+      {"cjne rx,#1,0113h", {}, ILLEGAL_OPERAND, NO_LINE, 0, RESOLVED},
       {"cjne a,b", {}, OPERAND_EXPECTED, NO_LINE, 0, RESOLVED},
       // Both bytes only once the branch reaches.
       {"cjne a,#1,0200h", {0xB4, 0x00, 0x00}, BRANCH_OUT_OF_BOUNDS, TOO_FAR_LINE, 3, RESOLVED},
@@ -102,8 +114,19 @@ TEST_F(MnemonicHandlers, CompareAndCountBranches) {
       {"djnz 30h,0200h", {0xD5, 0x30, 0x00}, BRANCH_OUT_OF_BOUNDS, TOO_FAR_LINE, 3, RESOLVED},
       {"djnz 30h,later", {0xD5, 0x30, 0x00}, 0, NO_LINE, 3, UNRESOLVED},
       {"djnz r8,00F3h", {0xD5, 0x00, 0x00}, 0, NO_LINE, 3, UNRESOLVED},
+      {"djnz rx,00F3h", {0xD5, 0x00, 0x00}, 0, NO_LINE, 3, UNRESOLVED},
   };
   for (const StatementCase& c : cases) check(c);
+
+  // A forward target out of reach is found, printed and counted in pass 2.
+  const TwoPassCase too_far[] = {
+      {"cjne a,#1,later", "later:", 0x0200, {0xB4, 0x00, 0x00}, 3, {0xB4, 0x00, 0x00}, BRANCH_OUT_OF_BOUNDS,
+       TOO_FAR_LINE},
+      {"djnz r2,later", "later:", 0x0200, {0xDA, 0x00}, 2, {0xDA, 0x00}, BRANCH_OUT_OF_BOUNDS, TOO_FAR_LINE},
+      {"djnz 30h,later", "later:", 0x0200, {0xD5, 0x30, 0x00}, 3, {0xD5, 0x30, 0x00}, BRANCH_OUT_OF_BOUNDS,
+       TOO_FAR_LINE},
+  };
+  for (const TwoPassCase& c : too_far) check_two_passes(c);
 }
 
 TEST_F(MnemonicHandlers, JmpMovcMovxKeepOneCodeByte) {
@@ -147,6 +170,9 @@ TEST_F(MnemonicHandlers, ExchangesRefuseFormsButKeepTheirSpace) {
   // A form completed only in pass 2 is refused, and counted, in pass 2.
   check_two_passes({"xchd a,later", "later:", 0x0030, {0x00, 0x00}, 2, {0x00}, ILLEGAL_OPERAND, NO_LINE});
   check_two_passes({"xch a,#later", "later equ 5", 0, {0xC4, 0x00}, 2, {0x00}, ILLEGAL_OPERAND, NO_LINE});
+  // A register number of 8 or more never completes: not refused in either
+  // pass, left for pass 2 to report as unresolved.
+  check_two_passes({"xch a,r8", "later:", 0, {0x00}, 1, {0x00}, 0, NO_LINE, UNRESOLVED});
 }
 
 TEST_F(MnemonicHandlers, AccumulatorAndCarryFormsOfBitMnemonics) {
@@ -167,6 +193,13 @@ TEST_F(MnemonicHandlers, AccumulatorAndCarryFormsOfBitMnemonics) {
       {"anl a,#0Fh", {0x54, 0x0F}, 0, NO_LINE, 2, RESOLVED},
   };
   for (const StatementCase& c : cases) check(c);
+
+  // A forward bit name: the carry opcode is written only with the bit address.
+  const TwoPassCase forward_bits[] = {
+      {"anl c,/later", "later:", 0x0021, {0x00, 0x00}, 2, {0xB0, 0x21}, 0, NO_LINE},
+      {"orl c,later", "later:", 0x0022, {0x00, 0x00}, 2, {0x72, 0x22}, 0, NO_LINE},
+  };
+  for (const TwoPassCase& c : forward_bits) check_two_passes(c);
 }
 
 TEST_F(MnemonicHandlers, AFourthOperandIsTooManyEverywhere) {

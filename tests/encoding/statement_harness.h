@@ -65,8 +65,8 @@ struct StatementCase {
   std::uint16_t address = ORIGIN;
 };
 
-// A statement whose name is defined only after it: pass 1, then the line
-// `definition` (a label alone or an EQU line) with the counter at
+// A statement at `address` whose name is defined only after it: pass 1, then
+// the line `definition` (a label alone or an EQU line) with the counter at
 // `definition_address`, then pass 2 on the record that pass 1 left.
 struct TwoPassCase {
   const char* line;
@@ -78,6 +78,7 @@ struct TwoPassCase {
   std::uint16_t pass2_errors;
   const char* pass2_console;
   bool pass2_unresolved = false;
+  std::uint16_t address = ORIGIN;
 };
 
 class StatementTest : public ::testing::Test {
@@ -128,7 +129,7 @@ class StatementTest : public ::testing::Test {
     SCOPED_TRACE(expected.line);
     labels.clear();
     equates.clear();
-    Assembled first = assemble(expected.line);
+    Assembled first = assemble(expected.line, expected.address);
     EXPECT_EQ(hex_bytes(first.code), hex_bytes(expected.pass1_code));
     EXPECT_TRUE(first.unresolved);
     EXPECT_EQ(first.errors, 0);
@@ -142,7 +143,7 @@ class StatementTest : public ::testing::Test {
     (void)dispatch_statement(expected.definition, 1);
     current_record = statement;
 
-    Assembled second = reassemble(expected.line);
+    Assembled second = reassemble(expected.line, expected.address);
     EXPECT_EQ(hex_bytes(second.code), hex_bytes(expected.pass2_code));
     EXPECT_EQ(second.unresolved, expected.pass2_unresolved);
     EXPECT_EQ(second.errors, expected.pass2_errors);
