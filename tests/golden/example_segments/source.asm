@@ -2,7 +2,7 @@
 ; segment patterns of a seven-segment display, through a table in code
 ; memory read with movc.
 ;
-; The digits (0-9, one per byte) stand in internal RAM at 30h-33h; their
+; The digits (0-F, one per byte) stand in internal RAM at 30h-33h; their
 ; patterns go to 40h-43h, from where a display routine would put them on
 ; port 2 one digit at a time. Bit 0 of a pattern is segment a, bit 6 is
 ; segment g; a 1 lights the segment (common-cathode display).
@@ -36,7 +36,10 @@ convert:    mov  a,@r0          ; the digit
             mov  p2,PATTERNS    ; show the first digit
 halt:       sjmp halt
 
-; The patterns of the digits 0 to 9, segments g f e d c b a from bit 6 down.
+; The patterns of the hexadecimal digits, segments g f e d c b a from
+; bit 6 down; every value of the low four bits has its row.
 seven_segment:
-            db   3fh,06h,5bh,4fh,66h    ; 0 1 2 3 4
-            db   6dh,7dh,07h,7fh,6fh    ; 5 6 7 8 9
+            db   3fh,06h,5bh,4fh        ; 0 1 2 3
+            db   66h,6dh,7dh,07h        ; 4 5 6 7
+            db   7fh,6fh,77h,7ch        ; 8 9 A b
+            db   39h,5eh,79h,71h        ; C d E F
