@@ -1,0 +1,3 @@
+; comments and blank lines only, listed without a display
+
+	; no warning: it is meant for the display
