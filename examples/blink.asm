@@ -11,19 +11,19 @@
 
 LED         equ  p1.0           ; the LED's port pin
 TICKS       equ  10             ; overflows per toggle:
-                                ; 10 x 50 ms = 500 ms
+                            ; 10 x 50 ms = 500 ms
 RELOAD      equ  0-50000        ; timer start value: 50000
-                                ; steps to overflow
+                            ; steps to overflow
 
             org  0
             ljmp start          ; reset: jump over the
-                                ; interrupt vectors
+                            ; interrupt vectors
 
             org  30h
 start:      mov  sp,#5fh        ; stack above the register
-                                ; banks and bit area
+                            ; banks and bit area
             mov  tmod,#01h      ; timer 0 in mode 1: one
-                                ; 16-bit counter
+                            ; 16-bit counter
 main_loop:  cpl  LED            ; LED on, LED off
             lcall delay
             sjmp main_loop
@@ -32,13 +32,13 @@ main_loop:  cpl  LED            ; LED on, LED off
 ; all. Uses r7.
 delay:      mov  r7,#TICKS
 next_tick:  clr  tr0            ; stop the timer while it
-                                ; is loaded
+                            ; is loaded
             mov  th0,#high(RELOAD)
             mov  tl0,#low(RELOAD)
             clr  tf0            ; forget the last overflow
             setb tr0            ; and count again
 wait_tick:  jnb  tf0,wait_tick  ; TF0 goes up when the
-                                ; counter overflows
+                            ; counter overflows
             djnz r7,next_tick
             clr  tr0
             ret

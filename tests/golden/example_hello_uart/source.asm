@@ -11,25 +11,25 @@
 ; Assemble with:  korvax hello_uart.asm -l -o -e -m
 
 BAUD_9600   equ  0fdh           ; timer-1 reload value for
-                                ; 9600 baud
+                            ; 9600 baud
 CR          equ  13             ; carriage return
 LF          equ  10             ; line feed
 
             org  0
             ljmp start          ; reset: jump over the
-                                ; interrupt vectors
+                            ; interrupt vectors
 
             org  30h
 start:      mov  sp,#5fh        ; stack above the register
-                                ; banks and bit area
+                            ; banks and bit area
             mov  scon,#50h      ; serial mode 1, receiver
-                                ; enabled
+                            ; enabled
             mov  tmod,#20h      ; timer 1 in mode 2:
-                                ; auto-reload
+                            ; auto-reload
             mov  th1,#BAUD_9600 ; the reload value
             mov  tl1,#BAUD_9600 ; and the first count
             setb tr1            ; start the baud-rate
-                                ; generator
+                            ; generator
             mov  dptr,#greeting
             lcall send_text
 halt:       sjmp halt           ; all sent: stay here
@@ -48,7 +48,7 @@ text_sent:  ret
 ; it has gone out.
 send_char:  mov  sbuf,a         ; start the transmission
 wait_sent:  jnb  ti,wait_sent   ; TI goes up once the stop
-                                ; bit is out
+                            ; bit is out
             clr  ti
             ret
 

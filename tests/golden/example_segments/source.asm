@@ -13,19 +13,19 @@
 ; Assemble with:  korvax segments.asm -l -o -e -m
 
 DIGITS      equ  30h            ; the display buffer: four
-                                ; digits
+                            ; digits
 PATTERNS    equ  40h            ; their segment patterns
 COUNT       equ  4              ; digits on the display
 
             org  0
             ljmp start          ; reset: jump over the
-                                ; interrupt vectors
+                            ; interrupt vectors
 
             org  30h
 start:      mov  sp,#5fh        ; stack above the register
-                                ; banks and bit area
+                            ; banks and bit area
             mov  DIGITS,#2      ; a sample reading to show:
-                                ; 2 0 5 9
+                            ; 2 0 5 9
             mov  DIGITS+1,#0
             mov  DIGITS+2,#5
             mov  DIGITS+3,#9
@@ -35,7 +35,7 @@ start:      mov  sp,#5fh        ; stack above the register
             mov  dptr,#seven_segment
 convert:    mov  a,@r0          ; the digit
             anl  a,#0fh         ; only its low four bits
-                                ; index the table
+                            ; index the table
             movc a,@a+dptr      ; its pattern
             mov  @r1,a
             inc  r0
