@@ -2,7 +2,10 @@
 // command line (`args`) and the exact outputs the run must give. The runner
 // discovers the folders, runs korvax in a scratch copy, masks the timing
 // figures and compares; every object file is also read back with srec_cat.
-// A fixture may hold a `stdin` file, fed to the run as its standard input.
+// A fixture may hold a `stdin` file, fed to the run as its standard input,
+// and a `sources` file naming files of the repository (one per line) that
+// are copied in beside its own, so a fixture can run a program kept
+// elsewhere, such as an example, without a copy of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,8 +148,19 @@ TEST_P(Golden, OutputsMatch) {
   for (const auto& entry : fs::recursive_directory_iterator(fixture)) {
     fs::path relative = fs::relative(entry.path(), fixture);
     if (entry.is_directory()) fs::create_directories(scratch / relative);
-    else if (!is_expectation(entry.path()) && relative != "args" && relative != "stdin")
+    else if (!is_expectation(entry.path()) && relative != "args" && relative != "stdin" && relative != "sources")
       fs::copy_file(entry.path(), scratch / relative);
+  }
+
+  if (fs::exists(fixture / "sources")) {
+    std::istringstream names(read_file((fixture / "sources").string()));
+    std::string name;
+    while (std::getline(names, name)) {
+      if (name.empty()) continue;
+      const fs::path from = fs::path(KORVAX_SOURCE_DIR) / name;
+      ASSERT_TRUE(fs::exists(from)) << "sources names a missing file: " << name;
+      fs::copy_file(from, scratch / from.filename());
+    }
   }
 
   std::string args_line = read_file((fixture / "args").string());
