@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "driver/console.h"
@@ -40,11 +41,11 @@ class Controls : public ::testing::Test {
     write_file(dir + "/main.asm", "nop\n");
     write_file(dir + "/inc.asm", "included line\n");
     source_stack = new SourceStack(STACK_CAPACITY);
-    ASSERT_TRUE(console_redirect_to((dir + "/console").c_str()));
+    capture = std::make_unique<ConsoleCapture>();
     ASSERT_NE(open_file(dir + "/main.asm"), nullptr);
   }
   void TearDown() override {
-    console_reset();
+    capture.reset();
     (void)source_stack->close_all();
     delete source_stack;
     source_stack = nullptr;
@@ -61,10 +62,7 @@ class Controls : public ::testing::Test {
 
   int dispatch(const std::string& line) { return dispatch_statement(line.c_str(), 1); }
 
-  std::string printed() {
-    std::fflush(console_stream());
-    return read_file(dir + "/console");
-  }
+  std::string printed() { return capture->text(); }
 
   // Every control leaves this, whatever its finding.
   void expect_control_record(std::uint16_t errors) {
@@ -76,6 +74,7 @@ class Controls : public ::testing::Test {
   }
 
   std::string dir;
+  std::unique_ptr<ConsoleCapture> capture;
 };
 
 struct OptionCase {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,8 +24,6 @@ constexpr std::uint16_t START = 0x0100;
 // A fresh record at START, empty symbol tables, console captured.
 class DataDirectives : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { console_dir = make_temp_dir("korvax-directives"); }
-  static void TearDownTestSuite() { ::rmdir(console_dir.c_str()); }
   void SetUp() override { start_statement(); }
   void TearDown() override { end_statement(); }
 
@@ -39,23 +38,17 @@ class DataDirectives : public ::testing::Test {
     location_counter = START;
     error_count = 0;
     line_number = 7;
-    printed_before = 0;
-    ASSERT_TRUE(console_redirect_to(console_path().c_str()));
+    capture = std::make_unique<ConsoleCapture>();
   }
   void end_statement() {
-    console_reset();
-    std::remove(console_path().c_str());
+    capture.reset();
     (void)free_records();
   }
-  static std::string console_path() { return console_dir + "/console"; }
 
   // Dispatches `line` in `pass` and returns what it printed.
   std::string dispatch(const std::string& line, int pass = 1) {
     last_result = dispatch_statement(line.c_str(), pass);
-    std::fflush(console_stream());
-    std::string printed = read_file(console_path()).substr(printed_before);
-    printed_before += printed.size();
-    return printed;
+    return capture->take();
   }
 
   std::vector<std::uint8_t> data_bytes() const {
@@ -70,11 +63,9 @@ class DataDirectives : public ::testing::Test {
     return dispatch(line, 2);
   }
 
-  static std::string console_dir;
-  std::size_t printed_before = 0;
+  std::unique_ptr<ConsoleCapture> capture;
   int last_result = 0;
 };
-std::string DataDirectives::console_dir;
 
 std::string repeated_items(int count, const char* item) {
   std::string items;

@@ -83,9 +83,6 @@ struct TwoPassCase {
 
 class StatementTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { console_dir() = make_temp_dir("korvax-encoding"); }
-  static void TearDownTestSuite() { ::rmdir(console_dir().c_str()); }
-
   void SetUp() override {
     reset_options();
     target_sfr_table = &sfr_table_8032();
@@ -95,8 +92,6 @@ class StatementTest : public ::testing::Test {
     record_list = current_record = allocate_record();
   }
   void TearDown() override {
-    console_reset();
-    std::remove(console_path().c_str());
     (void)free_records();
     labels.clear();
     equates.clear();
@@ -153,32 +148,20 @@ class StatementTest : public ::testing::Test {
   }
 
   static void define_label(const char* name, std::uint16_t value) {
-    char buffer[OPERAND_SIZE];
-    std::strcpy(buffer, name);
-    ASSERT_EQ(labels.insert_label(buffer, value, case_sensitive), SYMBOL_DONE) << name;
+    ASSERT_EQ(::define_label(name, value), SYMBOL_DONE) << name;
   }
   static void define_equate(const char* name, const char* text) {
-    char name_buffer[OPERAND_SIZE];
-    char text_buffer[OPERAND_SIZE];
-    std::strcpy(name_buffer, name);
-    std::strcpy(text_buffer, text);
-    ASSERT_EQ(equates.insert_equate(name_buffer, text_buffer, case_sensitive), SYMBOL_DONE) << name;
+    ASSERT_EQ(::define_equate(name, text), SYMBOL_DONE) << name;
   }
 
  private:
-  static std::string& console_dir() {
-    static std::string dir;
-    return dir;
-  }
-  static std::string console_path() { return console_dir() + "/console"; }
-
   Assembled dispatch(const std::string& line, std::uint16_t address, int pass) {
     current_record->address = address;
     location_counter = address;
     const std::uint32_t count_before = error_count;
-    EXPECT_TRUE(console_redirect_to(console_path().c_str()));
+    ConsoleCapture capture;
     EXPECT_EQ(dispatch_statement(line.c_str(), pass), DISPATCH_INSTRUCTION) << line;
-    console_reset();
+    const std::string printed = capture.take();
 
     Assembled result;
     const LineRecord& record = *current_record;
@@ -190,7 +173,7 @@ class StatementTest : public ::testing::Test {
     result.unresolved = record.unresolved != 0;
     result.advance = static_cast<std::uint16_t>(location_counter - address);
     result.counted = error_count - count_before;
-    result.console = read_file(console_path());
+    result.console = printed;
     return result;
   }
 };

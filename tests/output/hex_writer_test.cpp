@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,10 @@ class HexWriter : public ::testing::Test {
     reset_options();
     (void)free_records();
     std::snprintf(object_name, FILE_NAME_SIZE, "%s", (dir + "/prog.obj").c_str());
-    ASSERT_TRUE(console_redirect_to((dir + "/console").c_str()));
+    capture = std::make_unique<ConsoleCapture>();
   }
   void TearDown() override {
-    console_reset();
+    capture.reset();
     if (object_file) std::fclose(object_file);
     object_file = nullptr;
     (void)free_records();
@@ -109,10 +110,7 @@ class HexWriter : public ::testing::Test {
   }
 
   std::string object_text() const { return read_file(object_name); }
-  std::string console_text() {
-    std::fflush(console_stream());
-    return read_file(dir + "/console");
-  }
+  std::string console_text() { return capture->text(); }
   std::string writing_line() const { return std::string("writing file ") + object_name + " to disk\n"; }
 
   // Writes `statements` to a fresh object file and returns it.
@@ -125,6 +123,7 @@ class HexWriter : public ::testing::Test {
   }
 
   std::string dir;
+  std::unique_ptr<ConsoleCapture> capture;
 };
 
 TEST_F(HexWriter, WorkedExampleBreaksAtTheSecondOrg) {

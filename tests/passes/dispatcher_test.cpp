@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "driver/console.h"
 #include "driver/options.h"
 #include "lexicon/sfr_tables.h"
 #include "passes/line_record.h"
@@ -24,21 +24,15 @@ class DispatcherTest : public ::testing::Test {
     error_count = 0;
     location_counter = 0x100;
     current_record = record_list = allocate_record();
-    dir = make_temp_dir("korvax-dispatch");
-    ASSERT_TRUE(console_redirect_to((dir + "/console").c_str()));
+    capture = std::make_unique<ConsoleCapture>();
   }
   void TearDown() override {
-    console_reset();
+    capture.reset();
     (void)free_records();
     labels.clear();
     equates.clear();
   }
-  std::string console() {
-    console_reset();
-    std::string text = read_file(dir + "/console");
-    EXPECT_TRUE(console_redirect_to((dir + "/console").c_str()));
-    return text;
-  }
+  std::string console() { return capture->take(); }
   static bool is_label(const char* name, std::uint16_t* value) {
     char buffer[256];
     std::strcpy(buffer, name);
@@ -51,7 +45,7 @@ class DispatcherTest : public ::testing::Test {
     return text;
   }
 
-  std::string dir;
+  std::unique_ptr<ConsoleCapture> capture;
 };
 
 struct DispatchCase {

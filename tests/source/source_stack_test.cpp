@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,9 @@ class SourceStackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = make_temp_dir("korvax-stack");
-    ASSERT_TRUE(console_redirect_to((dir + "/console").c_str()));
+    capture = std::make_unique<ConsoleCapture>();
   }
-  void TearDown() override { console_reset(); }
+  void TearDown() override { capture.reset(); }
 
   std::string file(const std::string& name, const std::string& contents) {
     std::string path = dir + "/" + name;
@@ -36,12 +37,10 @@ class SourceStackTest : public ::testing::Test {
     while (stack.read_line(buffer, size)) lines.push_back(buffer);
     return lines;
   }
-  std::string console() {
-    console_reset();
-    return read_file(dir + "/console");
-  }
+  std::string console() { return capture->take(); }
 
   std::string dir;
+  std::unique_ptr<ConsoleCapture> capture;
 };
 
 TEST_F(SourceStackTest, ReadsDosTextLikeUnixText) {
@@ -102,7 +101,6 @@ TEST_F(SourceStackTest, RefusesTheSeventeenthFileSilently) {
   for (int i = 0; i < 17; ++i) names.push_back(file("f" + std::to_string(i) + ".asm", "x\n"));
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(open(stack, names[i])) << i;
   std::string before = console();
-  ASSERT_TRUE(console_redirect_to((dir + "/console").c_str()));
   EXPECT_EQ(open(stack, names[16]), nullptr);
   EXPECT_EQ(console(), "");
   EXPECT_EQ(stack.depth, 16);

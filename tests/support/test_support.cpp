@@ -1,5 +1,9 @@
 #include "support/test_support.h"
 
+#include "driver/console.h"
+#include "driver/options.h"
+#include "symbols/symbol_table.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -76,4 +80,37 @@ RunResult run_program(const std::string& dir, const std::string& program, const 
   std::remove(errors_path.c_str());
   ::rmdir(capture_dir.c_str());
   return result;
+}
+
+ConsoleCapture::ConsoleCapture() : dir_(make_temp_dir("korvax-console")) {
+  if (!console_redirect_to((dir_ + "/console").c_str())) std::abort();
+}
+
+ConsoleCapture::~ConsoleCapture() {
+  console_reset();
+  std::remove((dir_ + "/console").c_str());
+  ::rmdir(dir_.c_str());
+}
+
+std::string ConsoleCapture::text() {
+  std::fflush(console_stream());
+  return read_file(dir_ + "/console");
+}
+
+std::string ConsoleCapture::take() {
+  std::string all = text();
+  std::string fresh = all.substr(taken_ < all.size() ? taken_ : all.size());
+  taken_ = all.size();
+  return fresh;
+}
+
+int define_label(const std::string& name, std::uint16_t value) {
+  std::string buffer = name;
+  return labels.insert_label(buffer.data(), value, case_sensitive);
+}
+
+int define_equate(const std::string& name, const std::string& text) {
+  std::string name_buffer = name;
+  std::string text_buffer = text;
+  return equates.insert_equate(name_buffer.data(), text_buffer.data(), case_sensitive);
 }

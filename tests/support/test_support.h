@@ -1,6 +1,7 @@
 // Helpers shared by the tests: files, temporary folders and running the
 // korvax binary as a user would.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,3 +21,27 @@ struct RunResult {
 // `input` through a pipe (/dev/null when empty).
 RunResult run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
                       const std::string& input = "");
+
+// The console pointed at a scratch file while the object lives, and back to
+// standard output after it.
+class ConsoleCapture {
+ public:
+  ConsoleCapture();
+  ~ConsoleCapture();
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  // Everything printed since the capture began.
+  std::string text();
+  // What was printed since the last take (or since the capture began).
+  std::string take();
+
+ private:
+  std::string dir_;
+  std::size_t taken_ = 0;
+};
+
+// Enters a name into `labels` or `equates` from constant texts, with the
+// current case option; returns the table's result code.
+int define_label(const std::string& name, std::uint16_t value);
+int define_equate(const std::string& name, const std::string& text);

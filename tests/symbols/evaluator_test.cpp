@@ -7,6 +7,7 @@
 
 #include "driver/options.h"
 #include "lexicon/sfr_tables.h"
+#include "support/test_support.h"
 #include "symbols/symbol_table.h"
 
 namespace {
@@ -57,12 +58,10 @@ class EvaluatorTest : public ::testing::Test {
   }
 
   static void label(const std::string& name, std::uint16_t value) {
-    std::string buffer = name;
-    ASSERT_EQ(labels.insert_label(buffer.data(), value, case_sensitive), SYMBOL_DONE) << name;
+    ASSERT_EQ(define_label(name, value), SYMBOL_DONE) << name;
   }
   static void equate(const std::string& name, const std::string& text) {
-    std::string name_buffer = name, text_buffer = text;
-    ASSERT_EQ(equates.insert_equate(name_buffer.data(), text_buffer.data(), case_sensitive), SYMBOL_DONE) << name;
+    ASSERT_EQ(define_equate(name, text), SYMBOL_DONE) << name;
   }
 
   // The result as FAILS or the value; the place must be left alone on failure.

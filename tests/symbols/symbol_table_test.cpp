@@ -21,12 +21,11 @@ class SymbolTableTest : public ::testing::Test {
   // What print_list writes, once through the console and once into a file.
   static std::pair<std::string, std::string> printed(const SymbolTable& table, bool texts) {
     std::string dir = make_temp_dir("korvax-symbols");
-    EXPECT_TRUE(console_redirect_to((dir + "/console").c_str()));
+    ConsoleCapture capture;
     std::FILE* listing = std::fopen((dir + "/listing").c_str(), "w");
     table.print_list(texts, true, listing);
     std::fclose(listing);
-    console_reset();
-    return {read_file(dir + "/console"), read_file(dir + "/listing")};
+    return {capture.text(), read_file(dir + "/listing")};
   }
 
   static int insert(SymbolTable& table, const char* name, std::uint16_t value, int case_sensitive = 0) {
