@@ -1,5 +1,5 @@
-// Bump allocation in large chunks for the many small objects of a run (one
-// record per statement, one entry per name): no per-object heap header, and
+// Bump allocation in large chunks for the many small objects of a run (an
+// entry per name with its text): no per-object heap header, and
 // everything is released in one go.
 #pragma once
 #include <cstddef>
