@@ -1,11 +1,15 @@
-// End-to-end fixtures: each folder under tests/golden holds a source, the
-// command line (`args`) and the exact outputs the run must give. The runner
-// discovers the folders, runs korvax in a scratch copy, masks the timing
+// End-to-end fixtures: each folder under tests/golden holds a source, one or
+// more command lines and the exact outputs each must give. The runner lists
+// the folders when it starts (so a folder added after the build runs too),
+// runs the program in a scratch copy for each command line, masks the timing
 // figures and compares; every object file is also read back with srec_cat.
-// A fixture may hold a `stdin` file, fed to the run as its standard input,
-// and a `sources` file naming files of the repository (one per line) that
-// are copied in beside its own, so a fixture can run a program kept
-// elsewhere, such as an example, without a copy of it.
+// tests/golden/README.md describes every file a folder may hold.
+//
+// The environment chooses what runs: KORVAX_GOLDEN_PROGRAM is the program's
+// command line, split at blanks (default: the korvax binary of this build),
+// for example "node /abs/build-wasm/korvax.js"; KORVAX_GOLDEN_DIR is the
+// folder of fixtures (default: tests/golden); KORVAX_UPDATE_GOLDEN rewrites
+// the expectation files from what the runs give.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,23 +20,39 @@
 #include <set>
 #include <sstream>
 
+#include "support/external_program.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path fixtures_root = fs::path(KORVAX_TESTS_DIR) / "golden";
+fs::path fixtures_root() {
+  const char* chosen = std::getenv("KORVAX_GOLDEN_DIR");
+  return chosen && *chosen ? fs::path(chosen) : fs::path(KORVAX_TESTS_DIR) / "golden";
+}
 
 // Expectation files and the output each one is compared with.
 const std::set<std::string> output_extensions = {"lst", "obj", "err", "map", "rep"};
 const std::set<std::string> other_expectations = {"console", "status", "files", "absent"};
 
+// A command line of a fixture: `args` (the case "") or `args.<case>`, with
+// its expectations `expected.<kind>` or `expected.<case>.<kind>`.
+bool is_args_file(const std::string& name) { return name == "args" || name.rfind("args.", 0) == 0; }
+std::string case_of_args(const std::string& name) { return name == "args" ? std::string() : name.substr(5); }
+
 std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
-  if (!fs::exists(fixtures_root)) return names;
-  for (const auto& entry : fs::directory_iterator(fixtures_root))
-    if (entry.is_directory() && fs::exists(entry.path() / "args")) names.push_back(entry.path().filename().string());
+  const fs::path root = fixtures_root();
+  if (!fs::is_directory(root)) return names;
+  for (const auto& folder : fs::directory_iterator(root)) {
+    if (!folder.is_directory()) continue;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+      if (entry.is_regular_file() && is_args_file(entry.path().filename().string())) {
+        names.push_back(folder.path().filename().string());
+        break;
+      }
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -63,6 +83,34 @@ std::string mask_timings(const std::string& text) {
 }
 
 bool is_expectation(const fs::path& path) { return path.filename().string().rfind("expected.", 0) == 0; }
+
+// Files of a fixture that the runner reads itself and does not copy.
+bool is_runner_file(const fs::path& relative) {
+  const std::string name = relative.string();
+  return is_expectation(relative) || is_args_file(name) || name == "stdin" || name.rfind("stdin.", 0) == 0 ||
+         name == "sources";
+}
+
+// The program to run and its leading arguments.
+std::vector<std::string> program_command() {
+  const char* line = std::getenv("KORVAX_GOLDEN_PROGRAM");
+  if (!line || !*line) return {KORVAX_BINARY};
+  std::vector<std::string> words;
+  std::istringstream blanks(line);
+  std::string word;
+  while (blanks >> word) words.push_back(word);
+  return words.empty() ? std::vector<std::string>{KORVAX_BINARY} : words;
+}
+
+// The names listed one per line in a fixture file.
+std::vector<std::string> listed_names(const fs::path& file) {
+  std::vector<std::string> names;
+  std::istringstream lines(read_file(file.string()));
+  std::string name;
+  while (std::getline(lines, name))
+    if (!name.empty()) names.push_back(name);
+  return names;
+}
 
 // The one file of the scratch folder with this extension, or "" when there
 // is none or more than one.
@@ -115,7 +163,8 @@ void check_hex_read_back(const fs::path& scratch, const std::string& object_path
   // srec_cat refuses a file without data records; the end record alone was
   // checked above.
   if (ours.empty()) return;
-  if (std::system("command -v srec_cat >/dev/null 2>&1") != 0) return;
+  // Missing srec_cat marks the fixture skipped after its own comparisons.
+  REQUIRE_PROGRAM("srec_cat", "srecord");
   RunResult read_back = run_program(scratch.string(), "srec_cat",
                                     {object_path, "-Intel", "-multiple", "-o", "-", "-Intel", "-Output_Block_Size=16"});
   ASSERT_EQ(read_back.status, 0) << "srec_cat could not read the object file: " << read_back.errors;
@@ -127,49 +176,81 @@ void check_hex_read_back(const fs::path& scratch, const std::string& object_path
   EXPECT_EQ(ours, theirs) << "srec_cat reads other bytes from the object file";
 }
 
-class Golden : public ::testing::TestWithParam<std::string> {};
+// One command line of a fixture and the expectations that belong to it.
+struct FixtureCase {
+  std::string name;                 // "" for `args`
+  std::map<std::string, fs::path> expected;  // kind -> expectation file
+};
 
-TEST_P(Golden, OutputsMatch) {
-  const fs::path fixture = fixtures_root / GetParam();
-  const bool update = std::getenv("KORVAX_UPDATE_GOLDEN") != nullptr;
-
-  std::set<std::string> expected;
+// The fixture's command lines with their expectations; fails on an
+// expectation file of an unknown kind or of a command line the folder lacks.
+std::vector<FixtureCase> fixture_cases(const fs::path& fixture, bool update) {
+  std::map<std::string, FixtureCase> cases;
+  for (const auto& entry : fs::directory_iterator(fixture)) {
+    const std::string name = entry.path().filename().string();
+    if (is_args_file(name)) cases[case_of_args(name)].name = case_of_args(name);
+  }
   for (const auto& entry : fs::directory_iterator(fixture)) {
     if (!is_expectation(entry.path())) continue;
-    std::string kind = entry.path().extension().string().substr(1);
-    ASSERT_TRUE(output_extensions.count(kind) || other_expectations.count(kind))
+    const std::string rest = entry.path().filename().string().substr(std::string("expected.").size());
+    const std::size_t dot = rest.rfind('.');
+    const std::string case_name = dot == std::string::npos ? std::string() : rest.substr(0, dot);
+    const std::string kind = dot == std::string::npos ? rest : rest.substr(dot + 1);
+    EXPECT_TRUE(output_extensions.count(kind) || other_expectations.count(kind))
         << "unknown expectation file " << entry.path().filename();
-    expected.insert(kind);
+    EXPECT_TRUE(cases.count(case_name)) << entry.path().filename() << " has no "
+                                        << (case_name.empty() ? std::string("args") : "args." + case_name) << " file";
+    if (cases.count(case_name)) cases[case_name].expected[kind] = entry.path();
   }
-  if (expected.empty() && update) expected = {"console", "status"};
-  ASSERT_FALSE(expected.empty()) << "fixture has no expected.* file";
+  std::vector<FixtureCase> list;
+  for (auto& [name, one] : cases) {
+    if (one.expected.empty() && update) {
+      const std::string prefix = name.empty() ? "expected." : "expected." + name + ".";
+      for (const char* kind : {"console", "status"}) one.expected[kind] = fixture / (prefix + kind);
+    }
+    EXPECT_FALSE(one.expected.empty()) << "command line " << (name.empty() ? "args" : "args." + name)
+                                       << " has no expected.* file";
+    list.push_back(one);
+  }
+  return list;
+}
 
+// Copies the fixture's own files (not the runner's) and the repository
+// files its `sources` names into a fresh scratch folder.
+fs::path scratch_copy(const fs::path& fixture) {
   const fs::path scratch = make_temp_dir("korvax-golden");
   for (const auto& entry : fs::recursive_directory_iterator(fixture)) {
     fs::path relative = fs::relative(entry.path(), fixture);
     if (entry.is_directory()) fs::create_directories(scratch / relative);
-    else if (!is_expectation(entry.path()) && relative != "args" && relative != "stdin" && relative != "sources")
-      fs::copy_file(entry.path(), scratch / relative);
+    else if (!is_runner_file(relative)) fs::copy_file(entry.path(), scratch / relative);
   }
-
   if (fs::exists(fixture / "sources")) {
-    std::istringstream names(read_file((fixture / "sources").string()));
-    std::string name;
-    while (std::getline(names, name)) {
-      if (name.empty()) continue;
+    for (const std::string& name : listed_names(fixture / "sources")) {
       const fs::path from = fs::path(KORVAX_SOURCE_DIR) / name;
-      ASSERT_TRUE(fs::exists(from)) << "sources names a missing file: " << name;
-      fs::copy_file(from, scratch / from.filename());
+      EXPECT_TRUE(fs::exists(from)) << "sources names a missing file: " << name;
+      if (fs::exists(from)) fs::copy_file(from, scratch / from.filename());
     }
   }
+  return scratch;
+}
 
-  std::string args_line = read_file((fixture / "args").string());
+// Runs one command line in its own scratch copy and compares what it gives.
+void run_case(const fs::path& fixture, const FixtureCase& one, bool update) {
+  const std::string suffix = one.name.empty() ? std::string() : "." + one.name;
+  SCOPED_TRACE("command line args" + suffix);
+  const fs::path scratch = scratch_copy(fixture);
+
+  std::string args_line = read_file((fixture / ("args" + suffix)).string());
   args_line = args_line.substr(0, args_line.find('\n'));
-  // A fixture's `stdin` file, when it has one, is the run's standard input.
-  const fs::path input = fixture / "stdin";
-  RunResult run = run_program(scratch.string(), KORVAX_BINARY, split_args(args_line),
+  std::vector<std::string> command = program_command();
+  for (const std::string& arg : split_args(args_line)) command.push_back(arg);
+  // The case's `stdin.<case>` file, or else the folder's `stdin`, is the
+  // run's standard input.
+  fs::path input = fixture / ("stdin" + suffix);
+  if (!fs::exists(input)) input = fixture / "stdin";
+  RunResult run = run_program(scratch.string(), command[0], std::vector<std::string>(command.begin() + 1, command.end()),
                               fs::exists(input) ? input.string() : std::string());
-  EXPECT_EQ(run.errors, "") << "korvax wrote to standard error";
+  EXPECT_EQ(run.errors, "") << command[0] << " wrote to standard error";
 
   std::map<std::string, std::string> actual;
   actual["console"] = mask_timings(run.output);
@@ -181,36 +262,33 @@ TEST_P(Golden, OutputsMatch) {
     actual[extension] = extension == "rep" ? mask_timings(contents) : contents;
     if (extension == "obj") check_hex_read_back(scratch, path);
   }
-  if (expected.count("files")) {
-    std::istringstream names(read_file((fixture / "expected.files").string()));
-    std::string name;
-    while (std::getline(names, name))
-      if (!name.empty()) {
+
+  for (const auto& [kind, expectation] : one.expected) {
+    if (kind == "files") {
+      for (const std::string& name : listed_names(expectation))
         EXPECT_TRUE(fs::exists(scratch / name)) << name << " was not created";
-      }
-  }
-
-  if (expected.count("absent")) {
-    std::istringstream names(read_file((fixture / "expected.absent").string()));
-    std::string name;
-    while (std::getline(names, name)) {
-      if (!name.empty()) {
+    } else if (kind == "absent") {
+      for (const std::string& name : listed_names(expectation))
         EXPECT_FALSE(fs::exists(scratch / name)) << name << " must not be created";
-      }
-    }
-  }
-
-  for (const std::string& kind : expected) {
-    if (kind == "files" || kind == "absent") continue;
-    const fs::path expectation = fixture / ("expected." + kind);
-    if (update) {
+    } else if (update) {
       if (actual.count(kind)) write_file(expectation.string(), actual[kind]);
-      continue;
+    } else if (!actual.count(kind)) {
+      ADD_FAILURE() << "the run produced no ." << kind << " file (or more than one)";
+    } else {
+      EXPECT_EQ(read_file(expectation.string()), actual[kind]) << "in " << expectation.filename().string();
     }
-    ASSERT_TRUE(actual.count(kind)) << "the run produced no ." << kind << " file (or more than one)";
-    EXPECT_EQ(read_file(expectation.string()), actual[kind]) << "in expected." << kind;
   }
   fs::remove_all(scratch);
+}
+
+class Golden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Golden, OutputsMatch) {
+  const fs::path fixture = fixtures_root() / GetParam();
+  const bool update = std::getenv("KORVAX_UPDATE_GOLDEN") != nullptr;
+  const std::vector<FixtureCase> cases = fixture_cases(fixture, update);
+  if (HasFailure()) return;
+  for (const FixtureCase& one : cases) run_case(fixture, one, update);
 }
 
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
