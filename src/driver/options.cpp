@@ -55,18 +55,6 @@ const LevelOption level_options[] = {
     {'s', &symbols_enabled, ANY, 1, 1},
 };
 
-struct ChipOption {
-  const char* word;
-  const SfrTable& (*table)();
-};
-
-const ChipOption chip_options[] = {
-    {"8031", sfr_table_8032},
-    {"8032", sfr_table_8032},
-    {"80535", sfr_table_80535},
-    {"80537", sfr_table_80537},
-};
-
 constexpr const char* usage_lines[] = {
     "Korvax filename[.asm] [-c] [-d|-dx] [-e] [-h|-h1|-h2] [-l|-lx] [-o]\n",
     "                      [-q|-qx] [-s] [-8032|-80535|-80537]\n\n",

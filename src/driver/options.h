@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-class SfrTable;
+#include "lexicon/sfr_tables.h"
+
 class SourceStack;
 
 extern std::int16_t display_level;       // 0 none, 1 -d, 2 -dx
@@ -32,6 +33,19 @@ extern std::FILE* error_file;
 extern std::FILE* map_file;
 
 extern SourceStack* source_stack;  // room for 16 files; made by the run
+
+// The chip option words (given after "-" or "/") and their name sets.
+struct ChipOption {
+  const char* word;
+  const SfrTable& (*table)();
+};
+
+inline constexpr ChipOption chip_options[] = {
+    {"8031", sfr_table_8032},
+    {"8032", sfr_table_8032},
+    {"80535", sfr_table_80535},
+    {"80537", sfr_table_80537},
+};
 
 constexpr const char* PROGRAM_NAME = "Korvax";
 constexpr const char* PROGRAM_VERSION = "1.32";

@@ -6,23 +6,6 @@
 
 namespace {
 
-struct FixedWord {
-  const char* text;  // lower case
-  OperandWord word;
-};
-
-constexpr FixedWord fixed_words[] = {
-    {"a", WORD_A},                // accumulator
-    {"c", WORD_C},                // carry
-    {"ab", WORD_AB},              // mul, div
-    {"@r0", WORD_AT_R0},          // indirect through R0
-    {"@r1", WORD_AT_R1},          // indirect through R1
-    {"dptr", WORD_DPTR},          // data pointer
-    {"@dptr", WORD_AT_DPTR},      // movx
-    {"@a+dptr", WORD_AT_A_DPTR},  // jmp, movc
-    {"@a+pc", WORD_AT_A_PC},      // movc
-};
-
 // Longest fixed word, "@a+dptr"; a longer operand is none of them.
 constexpr std::size_t LONGEST_WORD = 7;
 

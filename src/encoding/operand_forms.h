@@ -19,6 +19,25 @@ enum OperandWord : std::uint8_t {
   WORD_AT_A_PC,    // @a+pc
 };
 
+struct FixedWord {
+  const char* text;  // lower case
+  OperandWord word;
+};
+
+// Every fixed word with its text; tools that list the language's words read
+// it too.
+inline constexpr FixedWord fixed_words[] = {
+    {"a", WORD_A},                // accumulator
+    {"c", WORD_C},                // carry
+    {"ab", WORD_AB},              // mul, div
+    {"@r0", WORD_AT_R0},          // indirect through R0
+    {"@r1", WORD_AT_R1},          // indirect through R1
+    {"dptr", WORD_DPTR},          // data pointer
+    {"@dptr", WORD_AT_DPTR},      // movx
+    {"@a+dptr", WORD_AT_A_DPTR},  // jmp, movc
+    {"@a+pc", WORD_AT_A_PC},      // movc
+};
+
 // The fixed word that the operand text is. Works on a lower-cased copy made
 // once per call; the operand itself is never changed.
 [[nodiscard]] OperandWord operand_word(const char* text);

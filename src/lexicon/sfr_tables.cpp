@@ -16,6 +16,7 @@ enum Chip : std::size_t { CHIP_8032, CHIP_80535, CHIP_80537 };
 // A name that every set has, with an address per set.
 struct SharedRow {
   const char* name;
+  SfrKind kind;
   std::uint8_t value[3];  // by Chip
 };
 
@@ -51,18 +52,21 @@ constexpr SfrRow core_vectors[] = {
 // Timer 2 sits at other addresses on the Siemens parts; the 80535 set gives
 // both reload bytes the address of acc.
 constexpr SharedRow shared_rows[] = {
-    //          8032  80535 80537
-    {"exen2",  {0xCB, 0xBF, 0xBF}},
-    {"exf2",   {0xCE, 0xC7, 0xC7}},
-    {"rcap2h", {0xCB, 0xE0, 0xCB}},
-    {"rcap2l", {0xCA, 0xE0, 0xCA}},
-    {"tf2",    {0xCF, 0xC6, 0xC6}},
+    //                     8032  80535 80537
+    {"exen2",  SFR_BIT,  {0xCB, 0xBF, 0xBF}},
+    {"exf2",   SFR_BIT,  {0xCE, 0xC7, 0xC7}},
+    {"rcap2h", SFR_BYTE, {0xCB, 0xE0, 0xCB}},
+    {"rcap2l", SFR_BYTE, {0xCA, 0xE0, 0xCA}},
+    {"tf2",    SFR_BIT,  {0xCF, 0xC6, 0xC6}},
 };
 
 // ---- 8031/8032 ----
 
-constexpr SfrRow only_8032[] = {
-    {"ie", 0xA8},   {"ip", 0xB8},                                                  // byte registers
+constexpr SfrRow only_8032_registers[] = {
+    {"ie", 0xA8},   {"ip", 0xB8},
+};
+
+constexpr SfrRow only_8032_bits[] = {
     {"ea", 0xAF},                                                                  // IE
     {"cprl2", 0xC8}, {"ct2", 0xC9}, {"tr2", 0xCA}, {"tclk", 0xCC}, {"rclk", 0xCD}, // T2CON
     {"ps", 0xBC},   {"pt1", 0xBB},  {"px1", 0xBA}, {"pt0", 0xB9},  {"px0", 0xB8},  // IP
@@ -170,20 +174,22 @@ template <std::size_t N>
 struct SfrList {
   const char* words[N]{};
   std::uint8_t values[N]{};
+  SfrKind kinds[N]{};
   std::size_t count = 0;
 
-  constexpr void add(const char* name, std::uint8_t value) {
+  constexpr void add(const char* name, std::uint8_t value, SfrKind kind) {
     words[count] = name;
     values[count] = value;
+    kinds[count] = kind;
     ++count;
   }
   template <std::size_t M>
-  constexpr void add(const SfrRow (&rows)[M]) {
-    for (const SfrRow& row : rows) add(row.name, row.value);
+  constexpr void add(const SfrRow (&rows)[M], SfrKind kind) {
+    for (const SfrRow& row : rows) add(row.name, row.value, kind);
   }
   template <std::size_t M>
   constexpr void add(const SharedRow (&rows)[M], Chip chip) {
-    for (const SharedRow& row : rows) add(row.name, row.value[chip]);
+    for (const SharedRow& row : rows) add(row.name, row.value[chip], row.kind);
   }
   // The register must already be in the list: the search runs off the filled
   // part, and so stops the compilation, when it is not.
@@ -197,21 +203,25 @@ struct SfrList {
     for (std::size_t r = 0; r < M; ++r) {
       std::uint8_t address = value_of(registers[r]);
       for (std::size_t bit = 0; bit < BITS_PER_REGISTER; ++bit)
-        add(names.text[r][bit], static_cast<std::uint8_t>(address + bit));
+        add(names.text[r][bit], static_cast<std::uint8_t>(address + bit), SFR_BIT);
     }
   }
-  // Insertion sort by character code, carrying each value with its word.
+  // Insertion sort by character code, carrying each value and kind with its
+  // word.
   constexpr void sort() {
     for (std::size_t i = 1; i < count; ++i) {
       const char* word = words[i];
       std::uint8_t value = values[i];
+      SfrKind kind = kinds[i];
       std::size_t j = i;
       for (; j > 0 && text_less(word, words[j - 1]); --j) {
         words[j] = words[j - 1];
         values[j] = values[j - 1];
+        kinds[j] = kinds[j - 1];
       }
       words[j] = word;
       values[j] = value;
+      kinds[j] = kind;
     }
   }
 };
@@ -219,18 +229,19 @@ struct SfrList {
 template <std::size_t N>
 constexpr SfrList<N> make_list(Chip chip) {
   SfrList<N> list;
-  list.add(core_registers);
-  list.add(core_bits);
-  list.add(core_vectors);
+  list.add(core_registers, SFR_BYTE);
+  list.add(core_bits, SFR_BIT);
+  list.add(core_vectors, SFR_VECTOR);
   list.add(shared_rows, chip);
   if (chip == CHIP_8032) {
-    list.add(only_8032);
+    list.add(only_8032_registers, SFR_BYTE);
+    list.add(only_8032_bits, SFR_BIT);
     list.add_bits(bit_registers_8032, bit_names_8032);
   } else {
-    list.add(siemens_registers);
-    list.add(siemens_bits);
-    list.add(siemens_vectors);
-    if (chip == CHIP_80537) list.add(only_80537);
+    list.add(siemens_registers, SFR_BYTE);
+    list.add(siemens_bits, SFR_BIT);
+    list.add(siemens_vectors, SFR_VECTOR);
+    if (chip == CHIP_80537) list.add(only_80537, SFR_BYTE);
     list.add_bits(bit_registers_siemens, bit_names_siemens);
   }
   list.sort();
@@ -293,6 +304,13 @@ int SfrTable::lookup_value(const char* name, std::uint8_t* value) const {
   if (position < 0) return -1;
   *value = values[position];
   return 0;
+}
+
+SfrKind sfr_kind(const SfrTable& table, std::int16_t position) {
+  auto index = static_cast<std::size_t>(position);
+  if (&table == &table_80535) return list_80535.kinds[index];
+  if (&table == &table_80537) return list_80537.kinds[index];
+  return list_8032.kinds[index];
 }
 
 const SfrTable& sfr_table_8032() { return table_8032; }

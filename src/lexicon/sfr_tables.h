@@ -18,6 +18,14 @@ class SfrTable : public KeywordTable {
   const std::uint8_t* values;
 };
 
+// What a name stands for; the instruction that uses it decides how its value
+// is taken, so only tools that describe the names ask.
+enum SfrKind : std::uint8_t { SFR_BYTE, SFR_BIT, SFR_VECTOR };
+
+// The kind of the word at `position` (0 to word_count - 1) of one of the
+// three tables below.
+[[nodiscard]] SfrKind sfr_kind(const SfrTable& table, std::int16_t position);
+
 // The three name sets: 8031/8032 (178 words), 80535 (267), 80537 (313).
 const SfrTable& sfr_table_8032();
 const SfrTable& sfr_table_80535();

@@ -24,17 +24,6 @@ constexpr int BYTE_BITS = 8;
 constexpr std::uint16_t BYTE_MAX = 0xFF;
 constexpr std::size_t CHARACTER_CONSTANT_LENGTH = 3;  // 'c'
 
-struct Radix {
-  char suffix;  // lower case; the upper-case letter works alike
-  int base;
-};
-
-constexpr Radix radix_suffixes[] = {
-    {'b', 2},   // binary
-    {'d', 10},  // decimal
-    {'o', 8},   // octal
-    {'h', 16},  // hexadecimal: the first character must be a digit
-};
 constexpr int HEX_BASE = 16;
 constexpr int NO_DIGIT = 99;  // above every base
 
@@ -266,11 +255,11 @@ std::uint16_t apply_function(const char* start, const char** keep_end, std::uint
   const char* piece = open;
   while (piece > start && !is_function_separator(piece[-1])) --piece;
   Text word = trimmed({piece, open});
-  if (equals_folded(word, "low")) {
+  if (equals_folded(word, FUNCTION_LOW)) {
     *keep_end = piece;
     return value & LOW_BYTE;
   }
-  if (equals_folded(word, "high")) {
+  if (equals_folded(word, FUNCTION_HIGH)) {
     *keep_end = piece;
     return static_cast<std::uint16_t>((value & HIGH_BYTE) >> BYTE_BITS);
   }

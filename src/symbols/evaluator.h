@@ -12,6 +12,23 @@ constexpr int MAX_EVALUATION_DEPTH = 64;
 // others would otherwise cost twice as much with every level.
 constexpr int MAX_EQU_EXPANSIONS = 4096;
 
+// A number's last character names its base when it is not a digit.
+struct Radix {
+  char suffix;  // lower case; the upper-case letter works alike
+  int base;
+};
+
+inline constexpr Radix radix_suffixes[] = {
+    {'b', 2},   // binary
+    {'d', 10},  // decimal
+    {'o', 8},   // octal
+    {'h', 16},  // hexadecimal: the first character must be a digit
+};
+
+// The function words that take the low or high byte of the group after them.
+inline constexpr const char* FUNCTION_LOW = "low";
+inline constexpr const char* FUNCTION_HIGH = "high";
+
 [[nodiscard]] int parse_number(const char* text, std::uint16_t* value);
 [[nodiscard]] int parse_byte(const char* text, std::uint8_t* value);
 [[nodiscard]] int evaluate_term(const char* text, std::uint16_t* value);

@@ -193,6 +193,40 @@ TEST_P(SfrTableTest, HoldsExactlyTheListedNamesAndAddresses) {
   EXPECT_EQ(static_cast<int>(listed.size()), set.word_count);
 }
 
+// Each list holds one kind of name, except the timer-2 names and the
+// 8031/8032-only names, which mix byte registers and bits and are given
+// name by name; every reg.n is a bit.
+TEST_P(SfrTableTest, EveryWordHasTheKindOfItsList) {
+  const std::map<const NameGroup*, SfrKind> group_kinds = {
+      {&core_registers, SFR_BYTE},    {&core_bits, SFR_BIT},         {&core_vectors, SFR_VECTOR},
+      {&siemens_registers, SFR_BYTE}, {&siemens_bits, SFR_BIT},      {&siemens_vectors, SFR_VECTOR},
+      {&c537_registers, SFR_BYTE},
+  };
+  std::map<std::string, SfrKind> expected = {
+      {"exen2", SFR_BIT}, {"exf2", SFR_BIT}, {"rcap2h", SFR_BYTE}, {"rcap2l", SFR_BYTE}, {"tf2", SFR_BIT},
+      {"ie", SFR_BYTE},   {"ip", SFR_BYTE},  {"ea", SFR_BIT},      {"cprl2", SFR_BIT},  {"ct2", SFR_BIT},
+      {"tr2", SFR_BIT},   {"tclk", SFR_BIT}, {"rclk", SFR_BIT},    {"ps", SFR_BIT},     {"pt1", SFR_BIT},
+      {"px1", SFR_BIT},   {"pt0", SFR_BIT},  {"px0", SFR_BIT},
+  };
+  for (const NameGroup* group : GetParam().groups) {
+    auto kind = group_kinds.find(group);
+    if (kind == group_kinds.end()) continue;
+    std::istringstream pairs(group->pairs);
+    std::string pair, name;
+    while (std::getline(pairs, pair, ',')) {
+      std::istringstream(pair) >> name;
+      expected[name] = kind->second;
+    }
+  }
+  const SfrTable& sfr = table();
+  for (std::int16_t i = 0; i < sfr.word_count; ++i) {
+    const char* word = sfr.words[i];
+    bool dotted = std::strchr(word, '.') != nullptr;
+    ASSERT_TRUE(dotted || expected.count(word)) << word;
+    EXPECT_EQ(sfr_kind(sfr, i), dotted ? SFR_BIT : expected[word]) << word;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(NameSets, SfrTableTest, ::testing::ValuesIn(name_sets),
                          [](const auto& info) { return std::string("chip_") + info.param.chip; });
 
