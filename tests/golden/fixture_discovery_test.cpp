@@ -56,6 +56,8 @@ const std::vector<AddedFixture>& added_fixtures() {
        "\"expected.other.status\" has no args.other file"},
       {"added_without_expectations", {{"source.asm", NOP_SOURCE}, {"args", "source.asm\n"}},
        "command line args has no expected.* file"},
+      {"added_without_command_line", {{"source.asm", NOP_SOURCE}, {"arg", "source.asm\n"}, {"expected.status", "0\n"}},
+       "fixture has no args file"},
   };
   return fixtures;
 }

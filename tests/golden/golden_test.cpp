@@ -45,14 +45,10 @@ std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
   const fs::path root = fixtures_root();
   if (!fs::is_directory(root)) return names;
-  for (const auto& folder : fs::directory_iterator(root)) {
-    if (!folder.is_directory()) continue;
-    for (const auto& entry : fs::directory_iterator(folder.path()))
-      if (entry.is_regular_file() && is_args_file(entry.path().filename().string())) {
-        names.push_back(folder.path().filename().string());
-        break;
-      }
-  }
+  // Every folder is a fixture, so one whose args file is missing or
+  // misnamed fails instead of being passed over.
+  for (const auto& folder : fs::directory_iterator(root))
+    if (folder.is_directory()) names.push_back(folder.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -190,6 +186,7 @@ std::vector<FixtureCase> fixture_cases(const fs::path& fixture, bool update) {
     const std::string name = entry.path().filename().string();
     if (is_args_file(name)) cases[case_of_args(name)].name = case_of_args(name);
   }
+  EXPECT_FALSE(cases.empty()) << "fixture has no args file (nor args.<case>)";
   for (const auto& entry : fs::directory_iterator(fixture)) {
     if (!is_expectation(entry.path())) continue;
     const std::string rest = entry.path().filename().string().substr(std::string("expected.").size());

@@ -1,4 +1,0 @@
-	mov a,#1
-1bad:	nop
-	sjmp later
-later:	nop

@@ -1,1 +1,0 @@
-start:	sjmp start
