@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/external_program.h"
 #include "support/test_support.h"
 
 namespace {
@@ -86,13 +87,8 @@ std::map<unsigned, unsigned> hex_image(const std::string& text) {
   return image;
 }
 
-bool on_path(const char* program) {
-  const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
 TEST(As31Differential, EveryFormGivesTheSameBytes) {
-  if (!on_path("as31")) GTEST_SKIP() << "as31 is not installed";
+  REQUIRE_PROGRAM("as31", "as31");
   const std::string dir = make_temp_dir("korvax-as31");
   write_file(dir + "/forms.asm", all_forms_source());
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/external_program.h"
 #include "support/test_support.h"
 
 namespace {
@@ -297,6 +298,7 @@ std::map<int, int> hex_bytes(const std::string& hex) {
 // as31 knows the 8051/8052 names: every word it knows must have its address
 // there too. Byte names go through ".db", bit names through "setb" (D2 bit).
 TEST(SfrTables, IntelNamesAgreeWithAs31) {
+  REQUIRE_PROGRAM("as31", "as31");
   const SfrTable& sfr = sfr_table_8032();
   std::string dir = make_temp_dir("korvax-sfr-as31");
   auto assemble = [&](const std::vector<int>& positions) {
@@ -311,7 +313,6 @@ TEST(SfrTables, IntelNamesAgreeWithAs31) {
   std::vector<int> all;
   for (int i = 0; i < sfr.word_count; ++i) all.push_back(i);
   RunResult first = assemble(all);
-  if (first.status == 127) GTEST_SKIP() << "as31 is not installed";
 
   // Line n + 2 holds word n; keep the words as31 does not call undefined.
   std::vector<int> known;

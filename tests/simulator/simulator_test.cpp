@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/external_program.h"
 #include "support/test_support.h"
 
 namespace {
@@ -35,17 +36,6 @@ struct Machine {
   std::array<int, 256> data{};     // 00h-7Fh internal RAM, 80h-FFh SFRs; -1 where not dumped
   std::string log;                 // the simulator's whole output
 };
-
-bool on_path(const std::string& tool) {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
 
 std::string program_text(const std::string& name) {
   return read_file(std::string(KORVAX_TESTS_DIR) + "/simulator/programs/" + name);
@@ -158,7 +148,7 @@ void expect_bytes(const Machine& machine, int first, const std::vector<int>& exp
 class Simulator : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!on_path("s51")) GTEST_SKIP() << "s51 (sdcc-ucsim) is not installed";
+    REQUIRE_PROGRAM("s51", "sdcc-ucsim");
   }
 };
 
