@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks korvax against the as31 assembler and against a floor program
-# that only reads the source three times and writes an object file of the
-# same size. Checks first that korvax and as31 produce the same bytes at the
-# same addresses.
+# that only reads the source three times and writes a file of the object
+# file's size in plain blocks. Checks first that korvax and as31 produce the
+# same bytes at the same addresses.
 #
 #   bench/run.sh            21 alternating runs of each
 #   RUNS=5 bench/run.sh     fewer runs
@@ -53,33 +53,30 @@ for name in big tenth; do
   echo "$name: korvax and as31 hold the same bytes at the same addresses"
 done
 
-# Data bytes in korvax's object file: the size the floor program writes.
-bytes=$(python3 -c '
-import sys
-total = 0
-for line in open(sys.argv[1]):
-    if line.startswith(":") and line[7:9] == "00":
-        total += int(line[1:3], 16)
-print(total)' big.obj)
+# The size of korvax's object file: what the floor program writes.
+bytes=$(wc -c <big.obj)
 
 # --- timing: alternate the programs so that drift hits all alike -----------
-: >korvax.times; : >as31.times; : >baseline.times; : >tenth.times
+: >korvax.times; : >as31.times; : >baseline.times; : >tenth.times; : >empty.times
+printf '; nothing but a comment\n' >empty.asm
 for ((i = 0; i < runs; i++)); do
   "$work/measure" "$korvax" big.asm -o -qx >>korvax.times
   "$work/measure" as31 -Fhex -Obig_as31.obj big_as31.asm >>as31.times
   "$work/measure" "$work/baseline" big.asm baseline.obj "$bytes" >>baseline.times
   "$work/measure" "$korvax" tenth.asm -o -qx >>tenth.times
+  "$work/measure" "$korvax" empty.asm -o -qx >>empty.times
 done
 
 median() { sort -n -k"$2" "$1" | awk -v k="$2" '{ v[NR] = $k } END { print v[int((NR + 1) / 2)] }'; }
 korvax_time=$(median korvax.times 1); as31_time=$(median as31.times 1)
 baseline_time=$(median baseline.times 1); tenth_time=$(median tenth.times 1)
+empty_time=$(median empty.times 1)
 korvax_rss=$(median korvax.times 2); as31_rss=$(median as31.times 2); baseline_rss=$(median baseline.times 2)
 
 lines=$(wc -l <big.asm)
 echo
-echo "source: $lines lines, $bytes bytes of code and data; $runs runs each, medians"
-awk -v k="$korvax_time" -v a="$as31_time" -v b="$baseline_time" -v t="$tenth_time" \
+echo "source: $lines lines, object file $bytes bytes; $runs runs each, medians"
+awk -v k="$korvax_time" -v a="$as31_time" -v b="$baseline_time" -v t="$tenth_time" -v e="$empty_time" \
     -v kr="$korvax_rss" -v ar="$as31_rss" -v br="$baseline_rss" '
 function verdict(ok) { return ok ? "met" : "NOT met" }
 BEGIN {
@@ -88,8 +85,11 @@ BEGIN {
   printf "%-10s %10.4f %12d\n", "as31", a, ar
   printf "%-10s %10.4f %12d\n", "baseline", b, br
   printf "\n"
-  printf "korvax / as31      %6.3f   (target at most 0.25: %s)\n", k / a, verdict(k <= 0.25 * a)
-  printf "korvax / baseline  %6.3f   (target at most 2: %s)\n", k / b, verdict(k <= 2 * b)
-  printf "korvax memory      %6.3f x as31   (target at most 1: %s)\n", kr / ar, verdict(kr <= ar)
-  printf "full / tenth       %6.3f   (linear growth gives about 10; start-up costs lower it)\n", k / t
+  printf "korvax / as31      %6.3f   (target at most 0.20: %s)\n", k / a, verdict(k <= 0.20 * a)
+  printf "korvax / baseline  %6.3f   (target at most 1.6: %s)\n", k / b, verdict(k <= 1.6 * b)
+  printf "korvax memory      %6.3f x as31   (target at most 0.8: %s)\n", kr / ar, verdict(kr <= 0.8 * ar)
+  printf "full / tenth       %6.3f   (start-up of %.4f s included)\n", k / t, e
+  # Linear cost: beyond the start-up, a tenth of the source takes a tenth of the time.
+  printf "beyond start-up    %6.3f   (full - empty) / (tenth - empty), linear is about 10: %s\n", \
+         (k - e) / (t - e), verdict((k - e) / (t - e) >= 8.5 && (k - e) / (t - e) <= 11.5)
 }'

@@ -22,7 +22,7 @@ std::uint8_t high_byte(std::uint16_t value) { return static_cast<std::uint8_t>(v
 // A,Rn and Rn with a numeric literal: a number of 8 or more holds the one byte
 // without code and stays unresolved, so that pass 2 reports it.
 bool encode_register(std::uint8_t base_opcode, int number) {
-  if (is_register_number(number)) return encode_form(OPTYPE_CODE1, base_opcode + RN_OFFSET + number, nullptr);
+  if (is_register_number(number)) return encode_form(OPTYPE_CODE1, opcode_at(base_opcode, RN_OFFSET + number), nullptr);
   encode_form(OPTYPE_CODE1, 0, nullptr);
   current_record->unresolved = 1;
   return false;
@@ -61,7 +61,7 @@ bool encode_accumulator_destination(std::uint8_t base_opcode, bool allow_direct_
   if (is_indirect(source)) {
     OperandWord word = operand_word(source);
     if (is_indirect_register(word)) {
-      encode_form(OPTYPE_CODE1, base_opcode + INDIRECT_OFFSET + indirect_register_index(word), nullptr);
+      encode_form(OPTYPE_CODE1, opcode_at(base_opcode, INDIRECT_OFFSET + indirect_register_index(word)), nullptr);
     } else {
       encode_form(OPTYPE_CODE1, 0, nullptr);
       record_finding(ILLEGAL_OPERAND, nullptr);
@@ -210,7 +210,7 @@ bool encode_inc_dec(std::uint8_t base_opcode, bool allow_dptr) {
   if (allow_dptr && word == WORD_DPTR) return encode_form(OPTYPE_CODE1, INC_DPTR_OPCODE, nullptr);
   if (word == WORD_A) return encode_form(OPTYPE_CODE1, base_opcode + ACCUMULATOR_OFFSET, nullptr);
   if (is_indirect_register(word))
-    return encode_form(OPTYPE_CODE1, base_opcode + INDIRECT_OFFSET + indirect_register_index(word), nullptr);
+    return encode_form(OPTYPE_CODE1, opcode_at(base_opcode, INDIRECT_OFFSET + indirect_register_index(word)), nullptr);
   int number = register_literal(operand1);
   if (number != NO_REGISTER) return encode_register(base_opcode, number);
   // direct: the opcode is written once the value is known.
@@ -238,7 +238,7 @@ bool encode_page_target(std::uint8_t base_opcode) {
     record_finding(BRANCH_OUT_OF_BOUNDS, BRANCH_TOO_FAR_LINE);
     return false;
   }
-  current_record->first_byte = base_opcode | ((target & PAGE_HIGH_BITS) >> PAGE_BITS_SHIFT);
+  current_record->first_byte = static_cast<std::uint8_t>(base_opcode | (target & PAGE_HIGH_BITS) >> PAGE_BITS_SHIFT);
   current_record->operand_bytes[0] = low_byte(target);
   return true;
 }

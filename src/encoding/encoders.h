@@ -15,6 +15,12 @@ constexpr std::uint8_t DIRECT_OFFSET = 5;       // A,direct; inc/dec direct
 constexpr std::uint8_t INDIRECT_OFFSET = 6;     // @R0; @R1 is one more
 constexpr std::uint8_t RN_OFFSET = 8;           // R0; Rn is n more
 
+// The opcode `offset` places after `base` in the instruction-set map; opcodes
+// are bytes, and every form's offsets keep it within its row.
+[[nodiscard]] constexpr std::uint8_t opcode_at(std::uint8_t base, int offset) {
+  return static_cast<std::uint8_t>(base + offset);
+}
+
 // The console lines of the findings.
 constexpr const char* OPERAND_EXPECTED_LINE = "Error: operand expected\n";
 constexpr const char* UNEXPECTED_OPERAND_LINE = "Error: unexpected operand\n";

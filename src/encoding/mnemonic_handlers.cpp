@@ -89,7 +89,8 @@ int handle_cjne() {
   const char* compared = nullptr;  // the data or direct text
   if (is_register_number(number) || is_indirect_register(destination)) {
     set_form(OPTYPE_CODE3,
-             is_register_number(number) ? CJNE_RN + number : CJNE_AT_RI + indirect_register_index(destination));
+             is_register_number(number) ? opcode_at(CJNE_RN, number)
+                                         : opcode_at(CJNE_AT_RI, indirect_register_index(destination)));
     advance_counter(3);
     if (!is_immediate(operand2)) {
       record_finding(ILLEGAL_OPERAND, nullptr);
@@ -132,7 +133,7 @@ int handle_djnz() {
   std::uint8_t displacement = 0;
   const int number = register_literal(operand1);
   if (is_register_number(number)) {
-    set_form(OPTYPE_CODE2, DJNZ_RN + number);
+    set_form(OPTYPE_CODE2, opcode_at(DJNZ_RN, number));
     advance_counter(2);
     if (word_known(operand2, &target) && displacement_to(target, &displacement))
       current_record->operand_bytes[0] = displacement;
@@ -214,7 +215,7 @@ void mov_to_accumulator(OperandWord source) {
   }
   const int number = register_literal(operand2);
   if (is_register_number(number))
-    encode_form(OPTYPE_CODE1, MOV_A_RN + number, nullptr);
+    encode_form(OPTYPE_CODE1, opcode_at(MOV_A_RN, number), nullptr);
   else if (number != NO_REGISTER)
     refuse_without_code();  // r8 and above
   else
@@ -250,7 +251,7 @@ void mov_to_direct(OperandWord destination, OperandWord source) {
   else if (is_indirect_register(source))
     encode_form(OPTYPE_CODE2, MOV_DIRECT_AT_RI + indirect_register_index(source), operand1);
   else if (is_register_number(number = register_expression(operand2)))
-    encode_form(OPTYPE_CODE2, MOV_DIRECT_RN + number, operand1);
+    encode_form(OPTYPE_CODE2, opcode_at(MOV_DIRECT_RN, number), operand1);
   else if (destination == WORD_C)
     encode_form(OPTYPE_CODE2, MOV_C_BIT, operand2);
   else if (source == WORD_C)

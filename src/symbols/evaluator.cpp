@@ -277,7 +277,7 @@ int rewritten_value(Text text, int depth, Budget& budget, std::uint16_t* value) 
   work.text[work.length] = '\0';
 
   while (char* first_open = static_cast<char*>(std::memchr(work.text, '(', work.length))) {
-    char* close = static_cast<char*>(std::memchr(first_open, ')', work.length - (first_open - work.text)));
+    char* close = static_cast<char*>(std::memchr(first_open, ')', work.length - static_cast<std::size_t>(first_open - work.text)));
     if (!close) return EVAL_FAILED;
     char* open = first_open;
     int level = 1;  // groups this one lies in, itself included

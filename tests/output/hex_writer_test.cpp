@@ -53,7 +53,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 // Every byte of a record line, checksum included, sums to 0 modulo 256.
 bool checksum_holds(const std::string& line) {
   if (line.size() < 12 || line[0] != ':' || line.back() != '\n') return false;
-  unsigned sum = 0;
+  unsigned long sum = 0;
   for (std::size_t i = 1; i + 1 < line.size(); i += 2) sum += std::stoul(line.substr(i, 2), nullptr, 16);
   return (sum & 0xFF) == 0;
 }
