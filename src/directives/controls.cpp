@@ -41,8 +41,7 @@ int control_include() {
   } else if (count != 1) {
     finish_control(TOO_MANY_OPERANDS);
   } else {
-    // The name exactly as written, trimmed; operand1 has room for the cut
-    // that open makes at 127 characters.
+    // The name exactly as written, trimmed, and kept whole by the stack.
     finish_control(source_stack->open(operand1) ? 0 : ILLEGAL_OPERAND);
   }
   return 0;

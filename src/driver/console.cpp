@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "driver/file_system.h"
+
 namespace {
 
 std::FILE* console_out = nullptr;  // null means standard output
@@ -50,7 +52,7 @@ void console_write(const char* text) {
 std::FILE* console_stream() { return out(); }
 
 bool console_redirect_to(const char* name) {
-  std::FILE* file = std::fopen(name, "w");
+  std::FILE* file = file_system().create(name);
   if (!file) return false;
   std::fflush(stdout);
   close_owned();

@@ -11,7 +11,8 @@ void console_write(const char* text);
 // The stream the console output goes to now (standard output at start).
 std::FILE* console_stream();
 
-// -q: everything printed from now on goes into the file `name`, created anew.
+// -q: everything printed from now on goes into the file `name`, created anew
+// through the installed file system (driver/file_system.h).
 // Returns false (and changes nothing) when the file cannot be created.
 bool console_redirect_to(const char* name);
 // -qx: everything printed from now on is discarded.

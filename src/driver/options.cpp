@@ -75,6 +75,9 @@ constexpr const char* usage_lines[] = {
     "  8032, etc...   specifies target microcontroller (SFR addresses) \n",
 };
 
+// An option word is cut here; the unrecognized-parameter line shows the cut.
+constexpr std::size_t OPTION_WORD_SIZE = 256;
+
 bool is_option_separator(char c) { return c == '-' || c == '/' || c == ' ' || c == '\t' || c == '\n'; }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -99,7 +102,7 @@ void reset_options() {
 
 void apply_option(const char* argument) {
   while (*argument && is_option_separator(*argument)) ++argument;
-  char word[FILE_NAME_SIZE * 2];
+  char word[OPTION_WORD_SIZE];
   std::size_t length = 0;
   while (argument[length] && !is_option_separator(argument[length]) && length < sizeof word - 1) {
     word[length] = argument[length];

@@ -1,6 +1,7 @@
 // The run's options, file names and output files, set from the command line
 // (and by the controls in the source), and the one source stack.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -19,7 +20,8 @@ extern std::int16_t quiet_level;         // 0 screen, 1 -q report file, 2 -qx no
 extern std::int16_t symbols_enabled;     // -s
 extern const SfrTable* target_sfr_table;
 
-constexpr int FILE_NAME_SIZE = 128;
+// Every name the system accepts fits, with its terminator.
+constexpr int FILE_NAME_SIZE = PATH_MAX;
 extern char source_name[FILE_NAME_SIZE];
 extern char listing_name[FILE_NAME_SIZE];
 extern char object_name[FILE_NAME_SIZE];
@@ -59,7 +61,7 @@ void reset_options();
 void apply_option(const char* argument);
 
 // Fills source_name and the five output names from the first argument.
-// Returns false when a name does not fit its 128-character buffer.
+// Returns false when a name does not fit its FILE_NAME_SIZE buffer.
 [[nodiscard]] bool derive_file_names(const char* first_argument);
 
 // Prints the usage text after clearing the screen.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "driver/console.h"
+#include "driver/file_system.h"
 #include "driver/options.h"
 #include "lexicon/sfr_tables.h"
 #include "output/error_reports.h"
@@ -38,7 +39,7 @@ bool open_output_files() {
   };
   for (const OutputFile& output : outputs) {
     if (!output.wanted) continue;
-    *output.stream = std::fopen(output.name, "w");
+    *output.stream = create_output_file(output.name);
     if (!*output.stream) {
       console_print("Unable to Open File: %s\n", output.name);
       return false;
@@ -52,6 +53,7 @@ void close_output_files() {
     if (*stream) std::fclose(*stream);
     *stream = nullptr;
   }
+  forget_output_files();
 }
 
 // "symbols\n" or "labels\n" and the sorted list, to the console under a
@@ -62,6 +64,19 @@ void print_symbol_list(const char* heading, const SymbolTable& table, bool holds
   if (to_console) console_write(heading);
   if (listing) std::fputs(heading, listing);
   table.print_list(holds_texts, to_console, listing);
+}
+
+// The first output file the options will create or empty that is the source
+// file itself, or none: checked before any file is touched.
+const char* output_replacing_source() {
+  const char* names[5];
+  std::size_t count = 0;
+  if (quiet_level == 1) names[count++] = report_name;
+  if (list_level != 0) names[count++] = listing_name;
+  if (object_enabled != 0) names[count++] = object_name;
+  if (error_file_enabled != 0) names[count++] = error_name;
+  if (map_enabled != 0) names[count++] = map_name;
+  return find_source_clash(source_name, names, count);
 }
 
 void print_timing(const char* format, double seconds) {
@@ -88,6 +103,7 @@ void reset_program_state() {
 
 int run_assembler(int argc, char** argv) {
   reset_options();
+  forget_output_files();
   if (argc < 2) {
     print_usage();
     return 1;
@@ -98,10 +114,19 @@ int run_assembler(int argc, char** argv) {
     console_print("File name too long: %s\n", argv[1]);
     return 1;
   }
-
-  if (quiet_level == 1 && !console_redirect_to(report_name)) {
-    console_print("Unable to Open File: %s\n", report_name);
+  // Before the console is redirected, so the line reaches the screen under
+  // -q and -qx too.
+  if (const char* clash = output_replacing_source()) {
+    console_print("Output file %s is the source file\n", clash);
     return 1;
+  }
+
+  if (quiet_level == 1) {
+    if (!console_redirect_to(report_name)) {
+      console_print("Unable to Open File: %s\n", report_name);
+      return 1;
+    }
+    remember_output_file(report_name);
   }
   if (quiet_level == 2) console_discard();
 

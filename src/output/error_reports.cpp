@@ -42,8 +42,7 @@ static_assert(rows_ascend_bit_by_bit(), "one row per bit, lowest bit first");
 // Bits above the last row have no text and are never reported.
 constexpr std::uint16_t REPORTED_BITS = (1u << std::size(error_texts)) - 1;
 
-constexpr std::size_t MAP_NAME_SIZE = 128;
-char last_map_name[MAP_NAME_SIZE];  // the name of the last "#%s" line, cut at 127
+char last_map_name[FILE_NAME_SIZE];  // the name of the last "#%s" line
 
 // "%04X  %06u\n" by hand: the map gets one such line per instruction.
 const char* format_address_line(std::uint16_t address, std::uint32_t file_line) {
@@ -94,8 +93,8 @@ void write_map_line(const LineRecord* record) {
   const char* name = source_stack ? source_stack->current_name() : nullptr;
   if (!name) name = "";
   if (std::strcmp(name, last_map_name) != 0) {
-    std::strncpy(last_map_name, name, MAP_NAME_SIZE - 1);
-    last_map_name[MAP_NAME_SIZE - 1] = '\0';
+    std::strncpy(last_map_name, name, FILE_NAME_SIZE - 1);
+    last_map_name[FILE_NAME_SIZE - 1] = '\0';
     std::fprintf(map_file, "#%s\n", name);
   }
   std::uint32_t file_line = source_stack ? source_stack->current_line() : 0;

@@ -2,17 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "driver/console.h"
 #include "driver/fatal_errors.h"
+#include "driver/file_system.h"
 
 struct SourceFile {
   static constexpr std::size_t BUFFER_SIZE = 16 * 1024;
-  int descriptor;
-  bool ended;          // the descriptor has no more bytes, or a Ctrl-Z was met
+  int handle;          // of the installed file system
+  bool ended;          // the file has no more bytes, or a Ctrl-Z was met
   std::size_t start;   // first unread byte of `buffer`
   std::size_t end;     // one past the last byte of `buffer`
   char buffer[BUFFER_SIZE];
@@ -31,7 +29,7 @@ bool refill(SourceFile* file) {
     file->start = 0;
   }
   while (file->end < SourceFile::BUFFER_SIZE) {
-    ssize_t got = ::read(file->descriptor, file->buffer + file->end, SourceFile::BUFFER_SIZE - file->end);
+    long got = file_system().read(file->handle, file->buffer + file->end, SourceFile::BUFFER_SIZE - file->end);
     if (got <= 0) {  // a read error counts as the end of the file
       file->ended = true;
       break;
@@ -87,7 +85,7 @@ std::size_t read_text_line(SourceFile* file, char* out, std::size_t limit) {
 SourceStack::SourceStack(std::uint16_t capacity_) : capacity(capacity_), depth(0) {
   line_counts = static_cast<std::uint32_t*>(std::calloc(capacity, sizeof(std::uint32_t)));
   files = static_cast<SourceFile**>(std::calloc(capacity, sizeof(SourceFile*)));
-  names = static_cast<char*>(std::calloc(capacity, NAME_SIZE));
+  names = static_cast<char**>(std::calloc(capacity, sizeof(char*)));
   if (!line_counts || !files || !names) fatal_error(FATAL_NO_MEMORY);
 }
 
@@ -98,9 +96,9 @@ SourceStack::~SourceStack() {
   std::free(names);
 }
 
-SourceFile* SourceStack::open(char* name) {
+SourceFile* SourceStack::open(const char* name) {
   for (int level = 0; level < depth; ++level) {
-    if (std::strcmp(name, names + level * NAME_SIZE) == 0) {
+    if (std::strcmp(name, names[level]) == 0) {
       console_write("\n******* Critical Error *******\n");
       console_print("attempt to re-open %s\n", name);
       console_write("program terminates...\n");
@@ -110,23 +108,20 @@ SourceFile* SourceStack::open(char* name) {
   }
   if (depth >= capacity) return nullptr;
 
-  int descriptor = ::open(name, O_RDONLY);
-  if (descriptor < 0) return nullptr;
-  struct stat status;
-  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(descriptor);
-    return nullptr;
-  }
+  int handle = open_source_file(name);
+  if (handle < 0) return nullptr;
+  std::size_t length = std::strlen(name);
   SourceFile* file = static_cast<SourceFile*>(std::malloc(sizeof(SourceFile)));
-  if (!file) fatal_error(FATAL_NO_MEMORY);
-  file->descriptor = descriptor;
+  char* copy = static_cast<char*>(std::malloc(length + 1));
+  if (!file || !copy) fatal_error(FATAL_NO_MEMORY);
+  file->handle = handle;
   file->ended = false;
   file->start = file->end = 0;
+  std::memcpy(copy, name, length + 1);
 
   console_print("opening file %s\n", name);
-  if (std::strlen(name) > static_cast<std::size_t>(NAME_SIZE - 1)) name[NAME_SIZE - 1] = '\0';
   files[depth] = file;
-  std::strcpy(names + depth * NAME_SIZE, name);
+  names[depth] = copy;
   line_counts[depth] = 0;
   ++depth;
   return file;
@@ -153,20 +148,22 @@ bool SourceStack::skip_line(std::uint16_t size) { return next_line(nullptr, size
 SourceFile* SourceStack::close_top() {
   if (depth <= 0) return nullptr;
   --depth;
-  ::close(files[depth]->descriptor);
+  (void)file_system().close(files[depth]->handle);
   std::free(files[depth]);
   files[depth] = nullptr;
+  std::free(names[depth]);
+  names[depth] = nullptr;
   return depth > 0 ? files[depth - 1] : nullptr;
 }
 
-const char* SourceStack::current_name() const { return depth > 0 ? names + (depth - 1) * NAME_SIZE : nullptr; }
+const char* SourceStack::current_name() const { return depth > 0 ? names[depth - 1] : nullptr; }
 
 std::uint32_t SourceStack::current_line() const { return depth > 0 ? line_counts[depth - 1] : 0; }
 
 int SourceStack::rewind() {
   if (depth <= 0) return 1;
   SourceFile* file = files[depth - 1];
-  ::lseek(file->descriptor, 0, SEEK_SET);
+  file_system().rewind(file->handle);
   file->ended = false;
   file->start = file->end = 0;
   line_counts[depth - 1] = 0;
@@ -178,10 +175,12 @@ int SourceStack::close_all() {
   while (depth > 0) {
     --depth;
     if (files[depth]) {
-      if (::close(files[depth]->descriptor) != 0) failed = 1;
+      if (!file_system().close(files[depth]->handle)) failed = 1;
       std::free(files[depth]);
       files[depth] = nullptr;
     }
+    std::free(names[depth]);
+    names[depth] = nullptr;
   }
   return failed;
 }

@@ -9,18 +9,17 @@ struct SourceFile;
 
 class SourceStack {
  public:
-  static constexpr int NAME_SIZE = 128;
-
   explicit SourceStack(std::uint16_t capacity);
   ~SourceStack();
   SourceStack(const SourceStack&) = delete;
   SourceStack& operator=(const SourceStack&) = delete;
 
-  // Opens `name` (a buffer of at least 128 characters, cut after 127) as the
-  // new innermost file and prints "opening file %s\n". A name already open at
-  // any level ends the run with the critical re-open report. Returns none,
-  // printing nothing, when the stack is full or the file cannot be read.
-  SourceFile* open(char* name);
+  // Opens `name` through the installed file system as the new innermost file,
+  // keeps a copy of the whole name, and prints "opening file %s\n". A name
+  // already open at any level ends the run with the critical re-open report.
+  // Returns none, printing nothing, when the stack is full or the file cannot
+  // be read (a folder, or one of the run's own output files, among them).
+  SourceFile* open(const char* name);
 
   // The next line, at most size - 1 characters with its newline, from the
   // innermost file; a finished included file is closed and reading goes on in
@@ -48,7 +47,7 @@ class SourceStack {
   std::int16_t depth;
   std::uint32_t* line_counts;
   SourceFile** files;
-  char* names;
+  char** names;  // per level: the whole name, owned by the stack
 
  private:
   bool next_line(char* buffer, std::uint16_t size);

@@ -54,11 +54,7 @@ class Controls : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
-  static SourceFile* open_file(const std::string& path) {
-    char name[SourceStack::NAME_SIZE] = {};
-    std::snprintf(name, sizeof name, "%s", path.c_str());
-    return source_stack->open(name);
-  }
+  static SourceFile* open_file(const std::string& path) { return source_stack->open(path.c_str()); }
 
   int dispatch(const std::string& line) { return dispatch_statement(line.c_str(), 1); }
 

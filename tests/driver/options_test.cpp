@@ -89,10 +89,28 @@ TEST(FileNames, ExtensionAndBaseNameFollowTheFileNameOnly) {
   EXPECT_STREQ(map_name, "prog.map");
 }
 
-TEST(FileNames, NamesThatDoNotFitAreRefused) {
-  EXPECT_TRUE(derive_file_names(std::string(119, 'p').c_str()));  // 119 + ".asm" fits 128
-  EXPECT_FALSE(derive_file_names(std::string(124, 'p').c_str()));
-  EXPECT_FALSE(derive_file_names(std::string(300, 'p').c_str()));
+TEST(FileNames, NamesUpToTheSystemLimitAreTakenWhole) {
+  struct Case {
+    std::size_t length;  // of a name without a dot, which gets ".asm"
+    bool fits;
+  };
+  const Case cases[] = {
+      {124, true},                        // refused once, ordinary in build trees
+      {300, true},
+      {FILE_NAME_SIZE - 5, true},         // ".asm" and the terminator just fit
+      {FILE_NAME_SIZE - 4, false},
+      {FILE_NAME_SIZE + 100, false},
+  };
+  for (const Case& c : cases) {
+    const std::string name(c.length, 'p');
+    EXPECT_EQ(derive_file_names(name.c_str()), c.fits) << c.length;
+    if (!c.fits) continue;
+    EXPECT_EQ(std::string(source_name), name + ".asm") << c.length;
+    EXPECT_EQ(std::string(map_name), name + ".map") << c.length;
+  }
+  // With an extension of its own, the base name gets ".lst": both must fit.
+  const std::string dotted = std::string(FILE_NAME_SIZE - 4, 'p') + ".a";
+  EXPECT_FALSE(derive_file_names(dotted.c_str()));
 }
 
 }  // namespace

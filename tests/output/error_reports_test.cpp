@@ -63,11 +63,9 @@ class ErrorReports : public ::testing::Test {
   // lines of it.
   void open_and_read(const std::string& path, int lines) {
     if (!source_stack) source_stack = new SourceStack(16);
-    char name[SourceStack::NAME_SIZE];
-    std::strcpy(name, path.c_str());
     std::string console_path = dir + "/opening";
     ASSERT_TRUE(console_redirect_to(console_path.c_str()));  // "opening file ..." goes here
-    ASSERT_TRUE(source_stack->open(name));
+    ASSERT_TRUE(source_stack->open(path.c_str()));
     console_reset();
     char buffer[256];
     for (int i = 0; i < lines; ++i) ASSERT_TRUE(source_stack->read_line(buffer, sizeof buffer));

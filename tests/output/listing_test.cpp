@@ -41,10 +41,8 @@ class ListingPass : public ::testing::Test {
     std::string path = dir + "/source.asm";
     write_file(path, text);
     source_stack = new SourceStack(16);
-    char name[SourceStack::NAME_SIZE];
-    std::strcpy(name, path.c_str());
     ASSERT_TRUE(console_redirect_to((dir + "/opening").c_str()));
-    ASSERT_TRUE(source_stack->open(name));
+    ASSERT_TRUE(source_stack->open(path.c_str()));
     console_reset();
   }
   // Appends a statement record before the spare record at the end.

@@ -26,11 +26,7 @@ class SourceStackTest : public ::testing::Test {
     write_file(path, contents);
     return path;
   }
-  SourceFile* open(SourceStack& stack, const std::string& path) {
-    char name[SourceStack::NAME_SIZE * 2];
-    std::strcpy(name, path.c_str());
-    return stack.open(name);
-  }
+  SourceFile* open(SourceStack& stack, const std::string& path) { return stack.open(path.c_str()); }
   static std::vector<std::string> read_all(SourceStack& stack, std::uint16_t size = 256) {
     std::vector<std::string> lines;
     char buffer[256];
@@ -127,20 +123,22 @@ TEST_F(SourceStackTest, RewindRestartsTheInnermostFile) {
   EXPECT_EQ(read_all(stack), (std::vector<std::string>{"a\n", "b\n"}));
 }
 
-TEST_F(SourceStackTest, LongNamesAreCutAt127Characters) {
+TEST_F(SourceStackTest, LongNamesAreKeptWhole) {
   SourceStack stack(16);
-  std::string path = dir + "/" + std::string(200, 'n');
-  // The file itself cannot exist under a name this long on most systems, so
-  // the cut is seen on a name that opens: a shorter file behind a long path.
+  // A short file behind a long path: names past 127 characters are ordinary
+  // in build trees, and the caller's text is left as it was.
   std::string deep = dir;
-  while (deep.size() < 140) {
+  while (deep.size() < 300) {
     deep += "/d";
     std::filesystem::create_directory(deep);
   }
-  std::string name = deep + "/x.asm";
-  write_file(name, "x\n");
+  const std::string name = deep + "/x.asm";
+  write_file(name, "#include x\n");
   ASSERT_TRUE(open(stack, name));
-  EXPECT_EQ(std::string(stack.current_name()), name.substr(0, 127));
+  EXPECT_EQ(std::string(stack.current_name()), name);
+  char buffer[256];
+  ASSERT_TRUE(stack.read_line(buffer, 256));
+  EXPECT_EQ(std::string(stack.current_name()), name);
 }
 
 using SourceStackDeathTest = SourceStackTest;
