@@ -1,7 +1,8 @@
 " Vim compiler plugin for korvax, the 8051 cross-assembler.
 "
-" Install it as ~/.vim/compiler/korvax.vim and say :compiler korvax in a
-" source buffer (or add "autocmd FileType asm compiler korvax" to your vimrc).
+" It is part of the Vim package contrib/vim (see the README), or copy it to
+" ~/.vim/compiler/korvax.vim. Say :compiler korvax in a source buffer (or add
+" "autocmd FileType korvax compiler korvax" to your vimrc).
 " Then :make assembles the current file and fills the quickfix list from its
 " error file; :cfile prog.err reads an error file written earlier.
 "

@@ -1,0 +1,81 @@
+// The korvax extension's code: the korvax-lsp client for korvax sources, and
+// the "korvax: assemble" build task with the problem matchers that read
+// korvax's error file. Syntax, brackets and comments come from the grammar
+// and the language configuration alone.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const vscode = require('vscode');
+const { LanguageClient } = require('vscode-languageclient/node');
+
+let client;
+
+// The task is the one of tasks.json beside this file (the copy for projects
+// without the extension), with the problem matchers that package.json names.
+function assembleTask(definition = { type: 'korvax' }, scope = vscode.TaskScope.Workspace) {
+  const text = fs.readFileSync(path.join(__dirname, 'tasks.json'), 'utf8');
+  const template = JSON.parse(text.replace(/^\s*\/\/.*$/gm, '')).tasks[0];
+  const task = new vscode.Task(
+    definition,
+    scope,
+    'assemble',
+    'korvax',
+    new vscode.ShellExecution(template.command, { cwd: template.options.cwd }),
+    ['$korvax', '$korvax-further']
+  );
+  task.group = vscode.TaskGroup.Build;
+  task.presentationOptions = { reveal: vscode.TaskRevealKind.Silent, clear: true };
+  return task;
+}
+
+// The server is a program on this machine, speaking over its standard input
+// and output; the setting names it, korvax-lsp on PATH by default.
+function startClient(context) {
+  const settings = vscode.workspace.getConfiguration('korvax.server');
+  if (!settings.get('enabled', true)) return;
+  const server = { command: settings.get('path', 'korvax-lsp'), args: settings.get('args', []) };
+  client = new LanguageClient(
+    'korvax',
+    'korvax-lsp',
+    { run: server, debug: server },
+    {
+      documentSelector: [
+        { scheme: 'file', language: 'korvax' },
+        { scheme: 'untitled', language: 'korvax' },
+      ],
+      initializationOptions: settings.get('initializationOptions', {}),
+    }
+  );
+  client.start().catch((error) => {
+    vscode.window.showWarningMessage(
+      `korvax-lsp could not be started (${error.message}); set korvax.server.path, or korvax.server.enabled to false.`
+    );
+  });
+  context.subscriptions.push(client);
+}
+
+function activate(context) {
+  context.subscriptions.push(
+    vscode.tasks.registerTaskProvider('korvax', {
+      provideTasks: () => [assembleTask()],
+      resolveTask: (task) => assembleTask(task.definition, task.scope),
+    })
+  );
+  startClient(context);
+  // A changed server setting takes effect with a new client.
+  context.subscriptions.push(
+    vscode.workspace.onDidChangeConfiguration(async (event) => {
+      if (!event.affectsConfiguration('korvax.server')) return;
+      if (client) await client.stop().catch(() => undefined);
+      client = undefined;
+      startClient(context);
+    })
+  );
+}
+
+function deactivate() {
+  return client ? client.stop() : undefined;
+}
+
+module.exports = { activate, deactivate };

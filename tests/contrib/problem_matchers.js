@@ -1,0 +1,102 @@
+// Runs the problem matchers of the VS Code extension over every golden error
+// file the way VS Code runs them over a task's output, line by line, and
+// checks that they give each message of the file with its file and line.
+//
+//   node problem_matchers.js EXTENSION_FOLDER GOLDEN_FOLDER
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+
+const [extension, golden] = process.argv.slice(2);
+
+// The matchers package.json contributes; tasks.json, for projects without the
+// extension, must carry the same ones.
+const contributed = JSON.parse(fs.readFileSync(path.join(extension, 'package.json'), 'utf8')).contributes
+  .problemMatchers;
+const tasks = JSON.parse(fs.readFileSync(path.join(extension, 'tasks.json'), 'utf8').replace(/^\s*\/\/.*$/gm, ''));
+const strip = ({ name, ...matcher }) => matcher;
+assert.deepStrictEqual(tasks.tasks[0].problemMatcher, contributed.map(strip), 'tasks.json and package.json differ');
+
+const field = (match, index) => (index === undefined ? undefined : match[index]);
+
+// One matcher over all lines: a single pattern gives a problem per matching
+// line; a pattern list must match line after line, its last pattern looping
+// over as many lines as it matches, each one a problem.
+function problems(matcher, lines) {
+  const patterns = Array.isArray(matcher.pattern) ? matcher.pattern : [matcher.pattern];
+  const found = [];
+  for (let i = 0; i < lines.length; ++i) {
+    let data = {};
+    let at = i;
+    let complete = true;
+    for (const [k, pattern] of patterns.entries()) {
+      const take = (match) => {
+        for (const key of ['file', 'line', 'message']) data[key] = field(match, pattern[key]) ?? data[key];
+      };
+      if (pattern.loop) {
+        let match;
+        while (at < lines.length && (match = new RegExp(pattern.regexp).exec(lines[at]))) {
+          take(match);
+          found.push({ ...data });
+          ++at;
+        }
+        complete = false;
+        break;
+      }
+      const match = at < lines.length ? new RegExp(pattern.regexp).exec(lines[at]) : null;
+      if (!match) {
+        complete = false;
+        break;
+      }
+      take(match);
+      if (k + 1 < patterns.length) ++at;
+    }
+    if (complete) found.push(data);
+  }
+  return found.map(({ file, line, message }) => `${file}:${Number(line)}: ${message}`);
+}
+
+// The error file read by its fields: "FILE \t LINE \t LINE MESSAGE" and the
+// further messages of that statement on lines of their own.
+function entries(lines) {
+  const expected = [];
+  let head;
+  for (const line of lines.slice(2)) {
+    const cut = line.indexOf(' \t');
+    if (cut < 0) {
+      expected.push(`${head}: ${line}`);
+      continue;
+    }
+    const [own, , ...message] = line.slice(cut + 2).trim().split(/\s+/);
+    head = `${line.slice(0, cut)}:${Number(own)}`;
+    expected.push(`${head}: ${message.join(' ')}`);
+  }
+  return expected;
+}
+
+const files = [];
+for (const fixture of fs.readdirSync(golden, { withFileTypes: true }).filter((entry) => entry.isDirectory()))
+  for (const name of fs.readdirSync(path.join(golden, fixture.name)))
+    if (/^expected.*\.err$/.test(name)) files.push(path.join(golden, fixture.name, name));
+assert.ok(files.length > 0, 'no error files found');
+
+let messages = 0;
+for (const file of files.sort()) {
+  const lines = fs.readFileSync(file, 'utf8').split('\n').filter((line, i, all) => i < all.length - 1 || line);
+  const found = contributed.flatMap((matcher) => problems(matcher, lines)).sort();
+  const expected = entries(lines).sort();
+  assert.deepStrictEqual(found, expected, file);
+  messages += expected.length;
+}
+
+// The cases that matter, spelled out: an included file's entry and a second
+// message of one statement.
+const all = files.flatMap((file) =>
+  contributed.flatMap((matcher) => problems(matcher, fs.readFileSync(file, 'utf8').split('\n')))
+);
+for (const problem of ['part.inc:2: Operand Expected', 'source.asm:3: Illegal Label', 'level3.inc:3: Illegal Operand'])
+  assert.ok(all.includes(problem), problem);
+
+console.log(`${files.length} error files, ${messages} messages: every one found with its file and line`);
