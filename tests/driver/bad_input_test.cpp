@@ -2,6 +2,7 @@
 // and exit status, never a crash, a hang or a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,7 +24,7 @@ struct BadInput {
   std::function<void(const std::string& dir)> prepare;  // writes the files into dir
   std::vector<std::string> args;
   int status;           // -1: any ordinary exit
-  const char* console;  // a text the console must hold
+  std::string console;  // a text the console must hold
 };
 
 void source(const std::string& dir, const std::string& text) { write_file(dir + "/s.asm", text); }
@@ -35,7 +36,15 @@ std::string labels_source(int count) {
   return text;
 }
 
+// A relative path of about 1,000 characters, twenty folders deep.
+std::string deep_folder() {
+  std::string path;
+  for (int i = 0; i < 20; ++i) path += (i ? "/" : "") + std::string("folder_") + std::to_string(i) + std::string(40, 'f');
+  return path;
+}
+
 TEST(BadInput, EveryKindGetsItsMessageAndStatus) {
+  const std::string deep = deep_folder();
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) % 256);
   const BadInput cases[] = {
@@ -64,6 +73,15 @@ TEST(BadInput, EveryKindGetsItsMessageAndStatus) {
       {"include of a folder", [](const std::string& d) { source(d, "#include sub\n"); fs::create_directory(d + "/sub"); },
        {"s.asm", "-o"}, 2, "Illegal Operand"},
       {"missing source", [](const std::string&) {}, {"nothing.asm"}, 1, "Unable to Open File: nothing.asm"},
+      // Names are refused only past the system's own limit.
+      {"name past the system's limit", [](const std::string&) {}, {std::string(PATH_MAX, 'p')}, 1,
+       "File name too long: pppp"},
+      {"1,000-character path",
+       [&](const std::string& d) {
+         fs::create_directories(d + "/" + deep);
+         write_file(d + "/" + deep + "/s.asm", "\tinc a\n\tadd a,@r2\n");
+       },
+       {deep + "/s", "-l", "-e", "-m"}, 1, "writing file " + deep + "/s.lst to disk"},
       {"empty source", [](const std::string& d) { source(d, ""); }, {"s.asm", "-d", "-o"}, 0, "Warning : no code generated"},
       // The object file's name leads into a folder that does not exist, which
       // no user, root included, can create a file in.

@@ -217,8 +217,11 @@ std::vector<FixtureCase> fixture_cases(const fs::path& fixture, bool update) {
 fs::path scratch_copy(const fs::path& fixture) {
   const fs::path scratch = make_temp_dir("korvax-golden");
   for (const auto& entry : fs::recursive_directory_iterator(fixture)) {
-    fs::path relative = fs::relative(entry.path(), fixture);
-    if (entry.is_directory()) fs::create_directories(scratch / relative);
+    // Lexically: fs::relative would follow a link to the file it names.
+    fs::path relative = entry.path().lexically_relative(fixture);
+    // A symbolic link stays a link, so a fixture can name one file twice.
+    if (entry.is_symlink()) fs::copy_symlink(entry.path(), scratch / relative);
+    else if (entry.is_directory()) fs::create_directories(scratch / relative);
     else if (!is_runner_file(relative)) fs::copy_file(entry.path(), scratch / relative);
   }
   if (fs::exists(fixture / "sources")) {

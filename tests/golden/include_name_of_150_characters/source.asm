@@ -1,0 +1,4 @@
+; the error file and the map file name the included file in full
+	nop
+#include an_included_file_with_a_long_name_an_included_file_with_a_long_name_an_included_file_with_a_long_name_an_included_file_with_a_long_name_an_include.inc
+	nop

@@ -1,0 +1,2 @@
+#include a_file_that_includes_itself_by_its_long_name_a_file_that_includes_itself_by_its_long_name_a_file_that_includes_itself_by_its_long_name_a_file_that.inc
+	nop

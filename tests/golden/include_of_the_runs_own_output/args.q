@@ -1,0 +1,1 @@
+source.asm -q -e -d -s

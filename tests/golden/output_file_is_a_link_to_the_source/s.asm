@@ -1,0 +1,2 @@
+; s.lst is a symbolic link to this file
+	nop
