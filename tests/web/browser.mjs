@@ -1,0 +1,99 @@
+// What the page's browser tests share: the skip rule, a static server on
+// 127.0.0.1 for the built page, Debian's Chromium driven by puppeteer-core,
+// and the golden fixtures.
+import { createRequire } from 'node:module';
+import { createServer } from 'node:http';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repository = resolve(here, '../..');
+export const fixturesRoot = join(repository, 'tests/golden');
+
+// A missing tool skips the test visibly (exit status 77, which CTest shows as
+// skipped), except under CI=true, where it is a failure.
+export function requireOrSkip(ok, what) {
+  if (ok) return;
+  const ci = process.env.CI === 'true';
+  console.log(`${ci ? 'FAILED' : 'SKIPPED'}: ${what}`);
+  process.exit(ci ? 1 : 77);
+}
+
+export function loadPuppeteer() {
+  try {
+    return createRequire(join(repository, 'web/package.json'))('puppeteer-core');
+  } catch {
+    return null;
+  }
+}
+
+export function findChromium() {
+  const candidates = [process.env.KORVAX_CHROMIUM, '/usr/bin/chromium', '/usr/bin/chromium-browser'];
+  return candidates.find((path) => path && existsSync(path)) ?? null;
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.json': 'application/json',
+};
+
+// Serves `root` on 127.0.0.1 at a free port; resolves to {url, close}.
+export function serveFolder(root) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    let file = resolve(root, `.${path}`);
+    if (!file.startsWith(resolve(root))) {
+      response.writeHead(403).end();
+      return;
+    }
+    if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
+    if (!existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    response.end(readFileSync(file));
+  });
+  return new Promise((done) => {
+    server.listen(0, '127.0.0.1', () => {
+      done({ url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((c) => server.close(c)) });
+    });
+  });
+}
+
+export async function launchChromium(puppeteer, executablePath) {
+  const args = [
+    '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${mkdtempSync(join(tmpdir(), 'korvax-chromium-'))}`,
+  ];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath, headless: false, args, defaultViewport: { width: 1280, height: 800 } });
+}
+
+// A fixture's command line: its plain `args`, or `args.<caseName>` of a
+// folder with several; its files and the expectations of that command line.
+export function readFixture(name, caseName = '') {
+  const dir = join(fixturesRoot, name);
+  const suffix = caseName ? `.${caseName}` : '';
+  const args = readFileSync(join(dir, `args${suffix}`), 'utf8').split('\n')[0].trim().split(/\s+/);
+  const own = (entry) => !/^(expected|args|stdin)(\.|$)/.test(entry) && entry !== 'sources';
+  const files = readdirSync(dir).filter(own).map((entry) => join(dir, entry));
+  if (existsSync(join(dir, 'sources'))) {
+    for (const line of readFileSync(join(dir, 'sources'), 'utf8').split('\n')) if (line.trim()) files.push(join(repository, line.trim()));
+  }
+  const expected = {};
+  const prefix = `expected${suffix}.`;
+  for (const entry of readdirSync(dir)) {
+    const kind = entry.startsWith(prefix) ? entry.slice(prefix.length) : '';
+    if (kind && !kind.includes('.')) expected[kind] = readFileSync(join(dir, entry), 'utf8');
+  }
+  return { name: caseName ? `${name} (args.${caseName})` : name, dir, main: args[0], options: args.slice(1), files, expected };
+}
+
+// The timing figures change from run to run; the golden files hold a mask.
+export function maskTimings(text) {
+  return text.replace(/(time : ) *[0-9]+\.[0-9]+( seconds)/g, '$1  #.###$2');
+}

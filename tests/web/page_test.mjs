@@ -1,0 +1,341 @@
+// The playground page in headless Chromium: the panes of an assembly must
+// be the golden files of the same command line, byte for byte; the error
+// click, include tabs, downloads, the chip choice and keyboard use are
+// driven as a person would. Screenshots are kept in the artifacts folder.
+//   node --test tests/web/page_test.mjs   (KORVAX_SITE = the built page)
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import {
+  findChromium, launchChromium, loadPuppeteer, maskTimings, readFixture, repository, requireOrSkip, serveFolder,
+} from './browser.mjs';
+import { ALWAYS, CONTROLS } from '../../web/src/options.js';
+
+const site = resolve(process.env.KORVAX_SITE ?? join(repository, 'build-wasm/web/site'));
+const artifacts = resolve(process.env.KORVAX_ARTIFACTS ?? join(tmpdir(), 'korvax-web-artifacts'));
+const puppeteer = loadPuppeteer();
+const chromium = findChromium();
+requireOrSkip(puppeteer, 'puppeteer-core is not installed (npm ci in web/)');
+requireOrSkip(chromium, 'Debian chromium is not installed');
+requireOrSkip(existsSync(join(site, 'index.html')), `the page is not built in ${site}`);
+mkdirSync(artifacts, { recursive: true });
+
+let server;
+let browser;
+let page;
+const pageErrors = [];
+
+before(async () => {
+  server = await serveFolder(site);
+  browser = await launchChromium(puppeteer, chromium);
+  page = await browser.newPage();
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  page.on('console', (message) => { if (message.type() === 'error') pageErrors.push(message.text()); });
+  await openPage();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openPage() {
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.waitForSelector('body[data-ready="true"]');
+}
+
+// Sets the controls so that the page's command line has exactly `options`
+// (apart from their order); returns false when the page cannot give them.
+async function setOptions(options) {
+  const wanted = new Set(options);
+  for (const word of ALWAYS) if (!wanted.delete(word)) return false;
+  const settings = {};
+  for (const control of CONTROLS) {
+    if (control.kind === 'checkbox') {
+      settings[control.id] = wanted.delete(control.word);
+    } else {
+      const choice = control.choices.find(([word]) => word && wanted.has(word));
+      settings[control.id] = choice ? choice[0] : '';
+      if (choice) wanted.delete(choice[0]);
+    }
+  }
+  if (wanted.size > 0) return false;
+  await page.evaluate((values) => {
+    for (const [id, value] of Object.entries(values)) {
+      const element = document.getElementById(id);
+      if (element.type === 'checkbox') element.checked = value;
+      else element.value = value;
+      element.dispatchEvent(new Event('change'));
+    }
+  }, settings);
+  return true;
+}
+
+async function commandLineWords() {
+  return (await page.$eval('#command-line', (e) => e.textContent)).split(' ');
+}
+
+async function assemble() {
+  const runs = Number(await page.$eval('body', (b) => b.dataset.runs ?? '0'));
+  await page.click('#assemble');
+  await page.waitForFunction((n) => Number(document.body.dataset.runs ?? '0') > n, {}, runs);
+}
+
+async function panes() {
+  return page.evaluate(() => {
+    const text = (id) => {
+      const pane = document.getElementById(id);
+      return pane.classList.contains('absent') ? null : pane.textContent;
+    };
+    return {
+      console: document.getElementById('pane-console').textContent,
+      lst: text('pane-lst'), err: text('pane-err'), map: text('pane-map'), obj: text('pane-obj'),
+      status: `${document.getElementById('status').dataset.exit}\n`,
+    };
+  });
+}
+
+async function loadFiles(paths) {
+  const input = await page.$('#open-files');
+  await input.uploadFile(...paths);
+  await page.waitForFunction((n) => document.querySelectorAll('#file-tabs [role="tab"]').length === n, {}, paths.length);
+}
+
+function assertPanesMatch(shown, fixture) {
+  for (const [kind, text] of Object.entries(fixture.expected)) {
+    if (kind === 'files' || kind === 'absent' || kind === 'rep') continue;
+    const actual = kind === 'console' ? maskTimings(shown.console) : shown[kind];
+    assert.equal(actual, text, `${fixture.name}: the ${kind} pane differs from expected.${kind}`);
+  }
+}
+
+// Renames the file in the active tab through its name field.
+async function renameFile(name) {
+  await page.click('#file-name', { clickCount: 3 });
+  await page.keyboard.press('Backspace');
+  await page.type('#file-name', name);
+  await page.keyboard.press('Enter');
+  assert.equal(await activeTabName(), name);
+}
+
+async function activeTabName() {
+  return page.$eval('#file-tabs [aria-selected="true"]', (tab) => tab.dataset.file);
+}
+
+async function cursorLine() {
+  return page.evaluate(() => {
+    const active = document.querySelector('#editor .cm-activeLine');
+    const lines = [...document.querySelectorAll('#editor .cm-line')];
+    return { index: lines.indexOf(active) + 1, text: active?.textContent ?? null, focused: document.activeElement?.classList.contains('cm-content') };
+  });
+}
+
+// Chromium writes downloads into `dir`; resolves to the bytes of `name`.
+async function downloadBytes(buttonId, name) {
+  const dir = mkdtempSync(join(tmpdir(), 'korvax-download-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  await page.click(`#${buttonId}`);
+  const file = join(dir, name);
+  for (let i = 0; i < 100 && !(existsSync(file) && !readdirSync(dir).some((f) => f.endsWith('.crdownload'))); i++) {
+    await new Promise((wait) => setTimeout(wait, 50));
+  }
+  assert.ok(existsSync(file), `no download named ${name} (the folder holds ${readdirSync(dir).join(', ') || 'nothing'})`);
+  return readFileSync(file);
+}
+
+describe('the page', () => {
+  test('loads with every control labelled and without script errors', async () => {
+    const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, select, button, [role="tab"]')]
+      .filter((e) => !(e.labels?.length || e.getAttribute('aria-label') || e.textContent.trim()))
+      .map((e) => e.id || e.outerHTML.slice(0, 60)));
+    assert.deepEqual(unlabelled, []);
+    assert.deepEqual(await commandLineWords(), ['korvax', 'blink.asm', '-l', ...ALWAYS]);
+    assert.deepEqual(pageErrors, []);
+  });
+
+  // Fixtures whose command line the page's controls can give, and how their
+  // files get into the page.
+  const goldenCases = [
+    { fixture: 'example_blink', load: 'menu' },
+    { fixture: 'example_hello_uart', load: 'menu' },
+    { fixture: 'example_segments', load: 'menu' },
+    { fixture: 'chip_80535_names', args: '80535', load: 'files' },
+    { fixture: 'chip_80535_names', args: 'default', load: 'files' },
+    { fixture: 'include_errors_with_every_output', load: 'files' },
+    { fixture: 'statements_without_leading_blanks', load: 'typed' },
+  ];
+  for (const { fixture: name, args, load } of goldenCases) {
+    test(`panes equal the golden files of ${name}${args ? ` args.${args}` : ''} (source ${load === 'typed' ? 'typed' : `from the ${load}`})`, async () => {
+      const fixture = readFixture(name, args);
+      await openPage();
+      if (load === 'menu') {
+        await page.select('#example', fixture.main);
+      } else if (load === 'files') {
+        const main = fixture.files.find((f) => f.endsWith(`/${fixture.main}`));
+        await loadFiles([main, ...fixture.files.filter((f) => f !== main)]);
+      } else {
+        // Typed into an empty editor as a person would, line by line.
+        const text = readFileSync(fixture.files[0], 'utf8');
+        await page.click('#editor .cm-content');
+        await page.keyboard.down('Control');
+        await page.keyboard.press('a');
+        await page.keyboard.up('Control');
+        await page.keyboard.press('Backspace');
+        await page.keyboard.type(text);
+        const typed = await page.evaluate(() => [...document.querySelectorAll('#editor .cm-line')].map((l) => l.textContent).join('\n'));
+        assert.equal(typed, text, 'the editor holds other text than was typed');
+        await renameFile(fixture.main);
+      }
+      assert.ok(await setOptions(fixture.options), `the page cannot give the options ${fixture.options.join(' ')}`);
+      const words = await commandLineWords();
+      assert.equal(words[1], fixture.main);
+      assert.deepEqual(words.slice(2).sort(), [...fixture.options].sort());
+      await assemble();
+      assertPanesMatch(await panes(), fixture);
+    });
+  }
+
+  test('an error line of the error file puts the cursor on its line in its file', async () => {
+    const fixture = readFixture('include_errors_with_every_output');
+    await openPage();
+    const main = fixture.files.find((f) => f.endsWith('/source.asm'));
+    await loadFiles([main, ...fixture.files.filter((f) => f !== main)]);
+    await assemble();
+    const entries = await page.$$eval('#pane-err button.entry', (list) => list.map((b) => [b.dataset.file, Number(b.dataset.line)]));
+    assert.deepEqual(entries, [['source.asm', 3], ['part.inc', 3], ['source.asm', 5]]);
+    const sources = { 'source.asm': readFileSync(main, 'utf8'), 'part.inc': readFileSync(join(fixture.dir, 'part.inc'), 'utf8') };
+    for (const [index, [file, line]] of entries.entries()) {
+      const buttons = await page.$$('#pane-err button.entry');
+      await buttons[index].click();
+      assert.equal(await activeTabName(), file);
+      const cursor = await cursorLine();
+      assert.equal(cursor.text, sources[file].split('\n')[line - 1], `entry ${index + 1}: the cursor is not on line ${line} of ${file}`);
+      assert.ok(cursor.focused, 'the editor does not have the focus after the click');
+    }
+  });
+
+  test('an include file added as a tab is found by #include', async () => {
+    await openPage();
+    await page.click('#editor .cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('a');
+    await page.keyboard.up('Control');
+    await page.keyboard.type('org 100h\n#include table.inc\nmov a,#tablesize\n');
+    await page.type('#new-file-name', 'table.inc');
+    await page.click('#add-file');
+    assert.equal(await activeTabName(), 'table.inc');
+    await page.click('#editor .cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('a');
+    await page.keyboard.up('Control');
+    await page.keyboard.type('tablesize equ 3\ndb 1,2,3\n');
+    await assemble();
+    const shown = await panes();
+    assert.equal(shown.status, '0\n', shown.console);
+    assert.match(shown.console, /opening file table\.inc/);
+    assert.equal(shown.obj, ':0501000001020374037D\n:00000001FF\n');
+    // The main file's tab still holds its own text.
+    await page.click('#file-tabs [data-file="blink.asm"]');
+    assert.match(await page.$eval('#editor .cm-content', (e) => e.textContent), /#include table\.inc/);
+  });
+
+  test('downloads give the object file, its .hex copy and the binary image', async (t) => {
+    const fixture = readFixture('example_blink');
+    await openPage();
+    await page.select('#example', 'blink.asm');
+    await assemble();
+    const obj = await downloadBytes('download-obj', 'blink.obj');
+    assert.equal(obj.toString('latin1'), fixture.expected.obj);
+    assert.deepEqual(await downloadBytes('download-hex', 'blink.hex'), obj);
+    // srec_cat makes the same image by the same rule: FFh from 0000h up to a
+    // multiple of 16 bytes past the highest address used (0052h here).
+    const image = await downloadBytes('download-bin', 'blink.bin');
+    assert.equal(image.length, 0x60);
+    const work = mkdtempSync(join(tmpdir(), 'korvax-srec-'));
+    const oracle = spawnSync('srec_cat', [join(fixture.dir, 'expected.obj'), '-Intel', '-fill', '0xFF', '0', String(image.length),
+      '-o', join(work, 'image.bin'), '-Binary']);
+    if (oracle.error?.code === 'ENOENT') {
+      assert.notEqual(process.env.CI, 'true', 'srec_cat (srecord) is not installed');
+      t.skip('srec_cat (srecord) is not installed');
+      return;
+    }
+    assert.equal(oracle.status, 0, String(oracle.stderr));
+    assert.deepEqual(image, readFileSync(join(work, 'image.bin')));
+  });
+
+  test('the binary image of overlapping records is refused with a message', async () => {
+    await openPage();
+    await page.click('#editor .cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('a');
+    await page.keyboard.up('Control');
+    await page.keyboard.type('org 10h\nnop\nnop\norg 11h\ninc a\n');
+    await assemble();
+    await page.click('#download-bin');
+    assert.match(await page.$eval('#download-message', (e) => e.textContent), /Overlapping records: address 0011h/);
+  });
+
+  test('the chosen chip decides which SFR names are coloured and known', async () => {
+    await openPage();
+    await page.click('#editor .cm-content');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('a');
+    await page.keyboard.up('Control');
+    await page.keyboard.type('mov p4,#1\n');
+    const colourOf = () => page.evaluate(() => {
+      const span = [...document.querySelectorAll('#editor .cm-line span')].find((s) => s.textContent === 'p4');
+      return span ? span.className : '';
+    });
+    assert.doesNotMatch(await colourOf(), /tok-atom/);
+    await assemble();
+    assert.notEqual((await panes()).status, '0\n');
+    await page.select('#opt-chip', '-80535');
+    assert.match(await colourOf(), /tok-atom/);
+    assert.ok((await commandLineWords()).includes('-80535'));
+    await assemble();
+    assert.equal((await panes()).status, '0\n');
+  });
+
+  test('the keyboard alone reaches every control and assembles', async () => {
+    await openPage();
+    const reached = new Set();
+    for (let i = 0; i < 40; i++) {
+      await page.keyboard.press('Tab');
+      const id = await page.evaluate(() => document.activeElement?.id || document.activeElement?.className);
+      reached.add(id);
+      if (id === 'assemble') break;
+    }
+    for (const id of ['example', 'open-files', 'tab-0', 'file-name', 'new-file-name', 'add-file', ...CONTROLS.map((c) => c.id), 'assemble']) {
+      assert.ok(reached.has(id), `Tab never reaches ${id} (reached: ${[...reached].join(', ')})`);
+    }
+    const runs = Number(await page.$eval('body', (b) => b.dataset.runs ?? '0'));
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((n) => Number(document.body.dataset.runs ?? '0') > n, {}, runs);
+    assert.equal((await panes()).status, '0\n');
+  });
+
+  test('screenshots at 1280x800 and on a phone-sized window', async () => {
+    const windows = [
+      ['page-1280x800', { width: 1280, height: 800 }],
+      ['page-phone-390x844', { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 }],
+    ];
+    for (const [name, viewport] of windows) {
+      await page.setViewport(viewport);
+      await openPage();
+      await page.select('#example', 'hello_uart.asm');
+      await assemble();
+      await page.screenshot({ path: join(artifacts, `${name}.png`) });
+      await page.screenshot({ path: join(artifacts, `${name}-full.png`), fullPage: true });
+      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+      assert.ok(overflow <= 0, `${name}: the page is ${overflow} px wider than the window`);
+    }
+    await page.setViewport({ width: 1280, height: 800 });
+    console.log(`screenshots in ${artifacts}`);
+    assert.deepEqual(pageErrors, []);
+  });
+});

@@ -1,0 +1,70 @@
+// Runs korvax, compiled to WebAssembly, on files held in memory. The program
+// keeps its state in globals, so every assembly gets a fresh instance of the
+// module; only the compiled code is shared between runs.
+
+let compiled = null;  // Promise of the WebAssembly.Module
+
+function compileOnce(wasmUrl) {
+  if (!compiled) {
+    compiled = fetch(wasmUrl).then((response) => {
+      if (!response.ok) throw new Error(`cannot load ${wasmUrl}: ${response.status}`);
+      return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(response) : response.arrayBuffer().then((b) => WebAssembly.compile(b));
+    });
+    compiled.catch(() => { compiled = null; });
+  }
+  return compiled;
+}
+
+const OUTPUTS = ['lst', 'obj', 'err', 'map', 'rep'];
+const decoder = new TextDecoder('utf-8');
+
+// files: [{name, text}], the first is the main source; args: option words.
+// Resolves to {status, console, outputs, names}: for each of lst, obj, err,
+// map and rep the file's text and name, or null when the run made none.
+export async function assemble(createModule, wasmUrl, files, args) {
+  const wasm = await compileOnce(wasmUrl);
+  const consoleBytes = [];
+  const module = await createModule({
+    noInitialRun: true,
+    stdin: () => null,  // no terminal: the key prompt never waits
+    stdout: (byte) => { consoleBytes.push(byte & 0xff); },
+    stderr: (byte) => { consoleBytes.push(byte & 0xff); },
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance));
+      return {};
+    },
+  });
+  const { FS } = module;
+  FS.mkdir('/work');
+  FS.chdir('/work');
+  for (const file of files) FS.writeFile(file.name, file.text);
+
+  let status;
+  try {
+    status = module.callMain([files[0].name, ...args]);
+  } catch (e) {
+    if (e && typeof e.status === 'number') status = e.status;
+    else throw e;
+  }
+
+  // Each output is the one file the run made with its extension (the
+  // program names them after the source).
+  const given = new Set(files.map((f) => f.name));
+  const made = FS.readdir('.').filter((name) => !given.has(name) && exists(FS, name));
+  const outputs = {};
+  const names = {};
+  for (const extension of OUTPUTS) {
+    const name = made.find((n) => n.toLowerCase().endsWith(`.${extension}`));
+    outputs[extension] = name ? decoder.decode(FS.readFile(name)) : null;
+    names[extension] = name ?? null;
+  }
+  return { status, console: decoder.decode(new Uint8Array(consoleBytes)), outputs, names };
+}
+
+function exists(FS, name) {
+  try {
+    return FS.isFile(FS.stat(name).mode);
+  } catch {
+    return false;
+  }
+}
