@@ -9,6 +9,7 @@
 #include "lexicon/sfr_tables.h"
 #include "output/error_reports.h"
 #include "output/listing.h"
+#include "passes/dispatcher.h"
 #include "passes/line_record.h"
 #include "passes/pass_driver.h"
 #include "source/source_stack.h"
@@ -97,6 +98,8 @@ void reset_program_state() {
   error_count = 0;
   line_number = 0;
   location_counter = 0;
+  operand1[0] = operand2[0] = operand3[0] = '\0';
+  operand_count = 0;
   reset_map_file_name();
   console_reset();
 }

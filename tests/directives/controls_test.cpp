@@ -15,6 +15,7 @@
 #include "passes/dispatcher.h"
 #include "passes/line_record.h"
 #include "source/source_stack.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
 
@@ -24,33 +25,25 @@ constexpr int STACK_CAPACITY = 16;
 
 // A record with stale fields, a source stack holding one main file, and the
 // console captured.
-class Controls : public ::testing::Test {
+class Controls : public ProgramStateTest {
  protected:
   void SetUp() override {
+    ProgramStateTest::SetUp();
     dir = make_temp_dir("korvax-controls");
-    (void)free_records();
-    labels.clear();
-    reset_options();
     target_sfr_table = &sfr_table_8032();
-    record_list = current_record = allocate_record();
-    current_record->first_byte = 0x55;
+    start_record_list()->first_byte = 0x55;
     current_record->unresolved = 1;
     current_record->errors = DUPLICATE_LABEL;
     location_counter = 0x0300;
-    error_count = 0;
     write_file(dir + "/main.asm", "nop\n");
     write_file(dir + "/inc.asm", "included line\n");
-    source_stack = new SourceStack(STACK_CAPACITY);
+    make_source_stack(STACK_CAPACITY);
     capture = std::make_unique<ConsoleCapture>();
     ASSERT_NE(open_file(dir + "/main.asm"), nullptr);
   }
   void TearDown() override {
     capture.reset();
-    (void)source_stack->close_all();
-    delete source_stack;
-    source_stack = nullptr;
-    (void)free_records();
-    reset_options();
+    ProgramStateTest::TearDown();
     std::filesystem::remove_all(dir);
   }
 

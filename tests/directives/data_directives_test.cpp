@@ -14,6 +14,7 @@
 #include "lexicon/sfr_tables.h"
 #include "passes/dispatcher.h"
 #include "passes/line_record.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
 
@@ -21,28 +22,23 @@ namespace {
 
 constexpr std::uint16_t START = 0x0100;
 
-// A fresh record at START, empty symbol tables, console captured.
-class DataDirectives : public ::testing::Test {
+// A fresh program with one record at START, console captured.
+class DataDirectives : public ProgramStateTest {
  protected:
   void SetUp() override { start_statement(); }
   void TearDown() override { end_statement(); }
 
   void start_statement() {
-    (void)free_records();
-    labels.clear();
-    equates.clear();
-    reset_options();
+    reset_whole_program();
     target_sfr_table = &sfr_table_8032();
-    record_list = current_record = allocate_record();
-    current_record->address = START;
+    start_record_list()->address = START;
     location_counter = START;
-    error_count = 0;
     line_number = 7;
     capture = std::make_unique<ConsoleCapture>();
   }
   void end_statement() {
     capture.reset();
-    (void)free_records();
+    reset_whole_program();
   }
 
   // Dispatches `line` in `pass` and returns what it printed.

@@ -16,6 +16,7 @@
 #include "lexicon/sfr_tables.h"
 #include "passes/dispatcher.h"
 #include "passes/line_record.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
 
@@ -81,20 +82,12 @@ struct TwoPassCase {
   std::uint16_t address = ORIGIN;
 };
 
-class StatementTest : public ::testing::Test {
+class StatementTest : public ProgramStateTest {
  protected:
   void SetUp() override {
-    reset_options();
+    ProgramStateTest::SetUp();
     target_sfr_table = &sfr_table_8032();
-    labels.clear();
-    equates.clear();
-    error_count = 0;
-    record_list = current_record = allocate_record();
-  }
-  void TearDown() override {
-    (void)free_records();
-    labels.clear();
-    equates.clear();
+    (void)start_record_list();
   }
 
   // Pass 1 of `line` at `address` on a new record.

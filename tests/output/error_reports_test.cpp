@@ -11,22 +11,20 @@
 #include "driver/options.h"
 #include "passes/line_record.h"
 #include "source/source_stack.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 
 namespace {
 
-class ErrorReports : public ::testing::Test {
+class ErrorReports : public ProgramStateTest {
  protected:
   void SetUp() override {
+    ProgramStateTest::SetUp();
     dir = make_temp_dir("korvax-errors");
     ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
-    console_reset();
-    close(error_file);
-    close(map_file);
-    delete source_stack;
-    source_stack = nullptr;
+    ProgramStateTest::TearDown();
     std::filesystem::remove_all(dir);
   }
   static void close(std::FILE*& file) {
@@ -62,7 +60,7 @@ class ErrorReports : public ::testing::Test {
   // Opens `path` on the source stack (created on first use) and reads `lines`
   // lines of it.
   void open_and_read(const std::string& path, int lines) {
-    if (!source_stack) source_stack = new SourceStack(16);
+    if (!source_stack) make_source_stack(16);
     std::string console_path = dir + "/opening";
     ASSERT_TRUE(console_redirect_to(console_path.c_str()));  // "opening file ..." goes here
     ASSERT_TRUE(source_stack->open(path.c_str()));
@@ -100,7 +98,7 @@ const FlagCase flag_cases[] = {
 };
 
 TEST_F(ErrorReports, EachBitHasItsLineOnConsoleAndInListingAndItsTextInTheErrorFile) {
-  source_stack = new SourceStack(16);  // nothing open: the head has an empty name and line 0
+  make_source_stack(16);  // nothing open: the head has an empty name and line 0
   for (const FlagCase& c : flag_cases) {
     std::string line = std::string("***** Error:\t     ") + c.text + "\n";
     EXPECT_EQ(console_of(print_error_flags, c.bit), line) << c.text;
@@ -135,7 +133,7 @@ TEST_F(ErrorReports, EntryHeadNamesTheInnermostFileAndContinuesWithOneTextPerLin
 }
 
 TEST_F(ErrorReports, NoEntryForARecordWithoutReportableErrors) {
-  source_stack = new SourceStack(16);
+  make_source_stack(16);
   EXPECT_EQ(entry_of(0, 4), "");
   EXPECT_EQ(entry_of(0x0400, 4), "");
   LineRecord record{};

@@ -14,6 +14,7 @@
 #include "driver/console.h"
 #include "driver/options.h"
 #include "passes/line_record.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 
 namespace {
@@ -60,22 +61,17 @@ bool checksum_holds(const std::string& line) {
 
 // Records chained as the passes leave them, ending in a spare record; the
 // object file, its name and the console go to a temporary folder.
-class HexWriter : public ::testing::Test {
+class HexWriter : public ProgramStateTest {
  protected:
   void SetUp() override {
+    ProgramStateTest::SetUp();
     dir = make_temp_dir("korvax-hex");
-    reset_options();
-    (void)free_records();
     std::snprintf(object_name, FILE_NAME_SIZE, "%s", (dir + "/prog.obj").c_str());
     capture = std::make_unique<ConsoleCapture>();
   }
   void TearDown() override {
     capture.reset();
-    if (object_file) std::fclose(object_file);
-    object_file = nullptr;
-    (void)free_records();
-    reset_options();
-    object_name[0] = '\0';
+    ProgramStateTest::TearDown();
     std::filesystem::remove_all(dir);
   }
 

@@ -14,25 +14,20 @@
 #include "driver/options.h"
 #include "passes/line_record.h"
 #include "source/source_stack.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 
 namespace {
 
-class ListingPass : public ::testing::Test {
+class ListingPass : public ProgramStateTest {
  protected:
   void SetUp() override {
+    ProgramStateTest::SetUp();
     dir = make_temp_dir("korvax-listing");
     ASSERT_FALSE(dir.empty());
-    reset_options();
   }
   void TearDown() override {
-    console_reset();
-    if (listing_file) std::fclose(listing_file);
-    listing_file = nullptr;
-    delete source_stack;
-    source_stack = nullptr;
-    (void)free_records();
-    reset_options();
+    ProgramStateTest::TearDown();
     std::filesystem::remove_all(dir);
   }
 
@@ -40,7 +35,7 @@ class ListingPass : public ::testing::Test {
   void open_source(const std::string& text) {
     std::string path = dir + "/source.asm";
     write_file(path, text);
-    source_stack = new SourceStack(16);
+    make_source_stack(16);
     ASSERT_TRUE(console_redirect_to((dir + "/opening").c_str()));
     ASSERT_TRUE(source_stack->open(path.c_str()));
     console_reset();
@@ -55,7 +50,7 @@ class ListingPass : public ::testing::Test {
     current_record = record->next;
     return record;
   }
-  void start_list() { record_list = current_record = allocate_record(); }
+  void start_list() { (void)start_record_list(); }
 
   std::string dir;
 };

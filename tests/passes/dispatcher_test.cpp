@@ -9,28 +9,24 @@
 #include "driver/options.h"
 #include "lexicon/sfr_tables.h"
 #include "passes/line_record.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
 
 namespace {
 
-class DispatcherTest : public ::testing::Test {
+class DispatcherTest : public ProgramStateTest {
  protected:
   void SetUp() override {
-    reset_options();
+    ProgramStateTest::SetUp();
     target_sfr_table = &sfr_table_8032();
-    labels.clear();
-    equates.clear();
-    error_count = 0;
     location_counter = 0x100;
-    current_record = record_list = allocate_record();
+    (void)start_record_list();
     capture = std::make_unique<ConsoleCapture>();
   }
   void TearDown() override {
     capture.reset();
-    (void)free_records();
-    labels.clear();
-    equates.clear();
+    ProgramStateTest::TearDown();
   }
   std::string console() { return capture->take(); }
   static bool is_label(const char* name, std::uint16_t* value) {

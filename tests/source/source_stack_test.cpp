@@ -9,17 +9,22 @@
 #include <vector>
 
 #include "driver/console.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 
 namespace {
 
-class SourceStackTest : public ::testing::Test {
+class SourceStackTest : public ProgramStateTest {
  protected:
   void SetUp() override {
+    ProgramStateTest::SetUp();
     dir = make_temp_dir("korvax-stack");
     capture = std::make_unique<ConsoleCapture>();
   }
-  void TearDown() override { capture.reset(); }
+  void TearDown() override {
+    capture.reset();
+    ProgramStateTest::TearDown();
+  }
 
   std::string file(const std::string& name, const std::string& contents) {
     std::string path = dir + "/" + name;

@@ -7,6 +7,7 @@
 
 #include "driver/options.h"
 #include "lexicon/sfr_tables.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 #include "symbols/symbol_table.h"
 
@@ -37,12 +38,10 @@ int modulo_65536(const std::string& digits, int base) {
   return static_cast<int>(value);
 }
 
-class EvaluatorTest : public ::testing::Test {
+class EvaluatorTest : public ProgramStateTest {
  protected:
   void SetUp() override {
-    labels.clear();
-    equates.clear();
-    case_sensitive = 0;
+    ProgramStateTest::SetUp();
     target_sfr_table = &sfr_table_8032();
     label("start", 0x1234);
     label("x", 0x0102);
@@ -50,13 +49,6 @@ class EvaluatorTest : public ::testing::Test {
     equate("expr", "2+3");
     equate("neg", "-1");
   }
-  void TearDown() override {
-    labels.clear();
-    equates.clear();
-    case_sensitive = 0;
-    target_sfr_table = nullptr;
-  }
-
   static void label(const std::string& name, std::uint16_t value) {
     ASSERT_EQ(define_label(name, value), SYMBOL_DONE) << name;
   }

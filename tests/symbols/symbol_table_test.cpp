@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "driver/console.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 
 namespace {
 
-class SymbolTableTest : public ::testing::Test {
+class SymbolTableTest : public ProgramStateTest {
  protected:
-  void TearDown() override {
-    labels.clear();
-    equates.clear();
-  }
-
   // What print_list writes, once through the console and once into a file.
   static std::pair<std::string, std::string> printed(const SymbolTable& table, bool texts) {
     std::string dir = make_temp_dir("korvax-symbols");
