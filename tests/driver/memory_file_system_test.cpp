@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/program_state.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -32,11 +33,8 @@ std::string mask_timings(const std::string& text) {
   return std::regex_replace(text, timing, "$1#$2");
 }
 
-class MemoryFileSystemTest : public ::testing::Test {
+class MemoryFileSystemTest : public ProgramStateTest {
  protected:
-  void SetUp() override { reset_program_state(); }
-  void TearDown() override { reset_program_state(); }
-
   // Runs the assembler in this process on `files`; the console text (caught
   // on disk, before the memory files are installed) and the status.
   RunResult run(std::vector<std::string> args) {

@@ -1,13 +1,15 @@
 // The base of every fixture that works on the program's globals: each test
 // starts from the state of a fresh process (options, file names and output
 // files, record list, counters, operands, symbol tables, source stack,
-// console, end-of-program hook) and leaves it so for the next one.
+// console, end-of-program hook, file system) and leaves it so for the next
+// one.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "driver/console.h"
+#include "driver/file_system.h"
 #include "driver/options.h"
 #include "driver/run.h"
 #include "passes/line_record.h"
@@ -25,6 +27,7 @@ class ProgramStateTest : public ::testing::Test {
     own_stack_.reset();
     reset_program_state();
     set_program_end_hook(nullptr);
+    install_file_system(nullptr);
   }
 
   // A source stack installed as the run's `source_stack`, closed and freed

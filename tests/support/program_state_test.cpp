@@ -73,6 +73,8 @@ TEST_F(ProgramState, ResetLeavesNoTraceOfAnEarlierRun) {
   operand_count = 3;
   ASSERT_EQ(define_label("stale", 1), SYMBOL_DONE);
   ASSERT_EQ(define_equate("stale", "2"), SYMBOL_DONE);
+  static const FileSystem other_files = os_file_system;
+  install_file_system(&other_files);
 
   reset_whole_program();
   for (std::int16_t option : {display_level, list_level, object_enabled, error_file_enabled, map_enabled, hold_level,
@@ -96,6 +98,7 @@ TEST_F(ProgramState, ResetLeavesNoTraceOfAnEarlierRun) {
   char text[256] = "";
   EXPECT_NE(equates.lookup_equate(name, text, 0), SYMBOL_DONE);
   EXPECT_EQ(console_stream(), stdout);
+  EXPECT_EQ(&file_system(), &os_file_system);
 
   // The next run here and a fresh process agree on every byte.
   const std::vector<std::string> args = {"prog.asm", "-d", "-l", "-o", "-e", "-m", "-s"};
