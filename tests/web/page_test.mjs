@@ -113,6 +113,16 @@ function assertPanesMatch(shown, fixture) {
   }
 }
 
+// Replaces the text of the active tab by typing, as a person would.
+async function replaceText(text) {
+  await page.click('#editor .cm-content');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('a');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(text);
+}
+
 // Renames the file in the active tab through its name field.
 async function renameFile(name) {
   await page.click('#file-name', { clickCount: 3 });
@@ -181,12 +191,7 @@ describe('the page', () => {
       } else {
         // Typed into an empty editor as a person would, line by line.
         const text = readFileSync(fixture.files[0], 'utf8');
-        await page.click('#editor .cm-content');
-        await page.keyboard.down('Control');
-        await page.keyboard.press('a');
-        await page.keyboard.up('Control');
-        await page.keyboard.press('Backspace');
-        await page.keyboard.type(text);
+        await replaceText(text);
         const typed = await page.evaluate(() => [...document.querySelectorAll('#editor .cm-line')].map((l) => l.textContent).join('\n'));
         assert.equal(typed, text, 'the editor holds other text than was typed');
         await renameFile(fixture.main);
@@ -221,19 +226,11 @@ describe('the page', () => {
 
   test('an include file added as a tab is found by #include', async () => {
     await openPage();
-    await page.click('#editor .cm-content');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('a');
-    await page.keyboard.up('Control');
-    await page.keyboard.type('org 100h\n#include table.inc\nmov a,#tablesize\n');
+    await replaceText('org 100h\n#include table.inc\nmov a,#tablesize\n');
     await page.type('#new-file-name', 'table.inc');
     await page.click('#add-file');
     assert.equal(await activeTabName(), 'table.inc');
-    await page.click('#editor .cm-content');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('a');
-    await page.keyboard.up('Control');
-    await page.keyboard.type('tablesize equ 3\ndb 1,2,3\n');
+    await replaceText('tablesize equ 3\ndb 1,2,3\n');
     await assemble();
     const shown = await panes();
     assert.equal(shown.status, '0\n', shown.console);
@@ -242,6 +239,18 @@ describe('the page', () => {
     // The main file's tab still holds its own text.
     await page.click('#file-tabs [data-file="blink.asm"]');
     assert.match(await page.$eval('#editor .cm-content', (e) => e.textContent), /#include table\.inc/);
+  });
+
+  test('each assembly starts afresh: a label of the last run is unknown to the next', async () => {
+    await openPage();
+    await replaceText('here: nop\n');
+    await assemble();
+    assert.equal((await panes()).status, '0\n');
+    await replaceText('ljmp here\n');
+    await assemble();
+    const shown = await panes();
+    assert.equal(shown.status, '1\n');
+    assert.match(shown.err, /Unresolved Operand/);
   });
 
   test('downloads give the object file, its .hex copy and the binary image', async (t) => {
@@ -270,11 +279,7 @@ describe('the page', () => {
 
   test('the binary image of overlapping records is refused with a message', async () => {
     await openPage();
-    await page.click('#editor .cm-content');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('a');
-    await page.keyboard.up('Control');
-    await page.keyboard.type('org 10h\nnop\nnop\norg 11h\ninc a\n');
+    await replaceText('org 10h\nnop\nnop\norg 11h\ninc a\n');
     await assemble();
     await page.click('#download-bin');
     assert.match(await page.$eval('#download-message', (e) => e.textContent), /Overlapping records: address 0011h/);
@@ -282,11 +287,7 @@ describe('the page', () => {
 
   test('the chosen chip decides which SFR names are coloured and known', async () => {
     await openPage();
-    await page.click('#editor .cm-content');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('a');
-    await page.keyboard.up('Control');
-    await page.keyboard.type('mov p4,#1\n');
+    await replaceText('mov p4,#1\n');
     const colourOf = () => page.evaluate(() => {
       const span = [...document.querySelectorAll('#editor .cm-line span')].find((s) => s.textContent === 'p4');
       return span ? span.className : '';

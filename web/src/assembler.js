@@ -4,12 +4,16 @@
 
 let compiled = null;  // Promise of the WebAssembly.Module
 
+// Compiled from the bytes rather than streamed, so that any static server
+// serves the page, whatever type it gives .wasm files.
 function compileOnce(wasmUrl) {
   if (!compiled) {
-    compiled = fetch(wasmUrl).then((response) => {
-      if (!response.ok) throw new Error(`cannot load ${wasmUrl}: ${response.status}`);
-      return WebAssembly.compileStreaming ? WebAssembly.compileStreaming(response) : response.arrayBuffer().then((b) => WebAssembly.compile(b));
-    });
+    compiled = fetch(wasmUrl)
+      .then((response) => {
+        if (!response.ok) throw new Error(`cannot load ${wasmUrl}: ${response.status}`);
+        return response.arrayBuffer();
+      })
+      .then((bytes) => WebAssembly.compile(bytes));
     compiled.catch(() => { compiled = null; });
   }
   return compiled;

@@ -221,7 +221,9 @@ async function runAssembly() {
   setStatus('Assembling…');
   try {
     const sources = files.map((f) => ({ name: f.name, text: f.state.doc.toString() }));
+    const start = performance.now();
     const run = await assemble(window.createKorvax, 'korvax-web.wasm', sources, commandArgs());
+    const took = performance.now() - start;
     lastRun = run;
     fillPane('pane-console', run.console);
     fillPane('pane-lst', run.outputs.lst);
@@ -231,7 +233,7 @@ async function runAssembly() {
     const hasObject = run.outputs.obj != null && run.outputs.obj !== '';
     for (const id of ['download-obj', 'download-hex', 'download-bin']) $(id).disabled = !hasObject;
     $('download-message').textContent = '';
-    setStatus(`Exit status ${run.status}: ${run.status === 0 ? 'no errors' : 'see the console and the error file'}.`);
+    setStatus(`Exit status ${run.status}: ${run.status === 0 ? 'no errors' : 'see the console and the error file'} (assembled in ${Math.round(took)} ms).`);
     $('status').dataset.exit = String(run.status);
   } catch (e) {
     setStatus(`The assembler could not run: ${e.message ?? e}`);
