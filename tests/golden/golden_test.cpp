@@ -291,6 +291,13 @@ TEST_P(Golden, OutputsMatch) {
   for (const FixtureCase& one : cases) run_case(fixture, one, update);
 }
 
+// A fixture folder that is missing or empty (a mistyped KORVAX_GOLDEN_DIR)
+// would leave no fixture test at all, and nothing would fail.
+TEST(GoldenFixtures, FolderHoldsFixtures) {
+  ASSERT_TRUE(fs::is_directory(fixtures_root())) << fixtures_root() << " is not a folder";
+  EXPECT_FALSE(fixture_names().empty()) << fixtures_root() << " holds no fixture folder";
+}
+
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;
   for (char& c : name)
