@@ -9,22 +9,24 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/program_state.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileSystemTest : public ::testing::Test {
+class FileSystemTest : public ProgramStateTest {
  protected:
   void SetUp() override {
+    ProgramStateTest::SetUp();
     dir = make_temp_dir("korvax-files");
     write_file(dir + "/p.asm", "\tnop\n");
     write_file(dir + "/other.asm", "\tnop\n");
     fs::create_directory(dir + "/sub");
   }
   void TearDown() override {
-    forget_output_files();
+    ProgramStateTest::TearDown();  // forgets the run's output files too
     fs::remove_all(dir);
   }
   std::string dir;

@@ -73,6 +73,10 @@ TEST_F(ProgramState, ResetLeavesNoTraceOfAnEarlierRun) {
   operand_count = 3;
   ASSERT_EQ(define_label("stale", 1), SYMBOL_DONE);
   ASSERT_EQ(define_equate("stale", "2"), SYMBOL_DONE);
+  const std::string kept_output = dirty + "/kept.lst";
+  write_file(kept_output, "\tnop\n");
+  remember_output_file(kept_output.c_str());
+  ASSERT_LT(open_source_file(kept_output.c_str()), 0);  // the run's own output is never read
   static const FileSystem other_files = os_file_system;
   install_file_system(&other_files);
 
@@ -99,6 +103,11 @@ TEST_F(ProgramState, ResetLeavesNoTraceOfAnEarlierRun) {
   EXPECT_NE(equates.lookup_equate(name, text, 0), SYMBOL_DONE);
   EXPECT_EQ(console_stream(), stdout);
   EXPECT_EQ(&file_system(), &os_file_system);
+  const int handle = open_source_file(kept_output.c_str());  // an ordinary file again
+  EXPECT_GE(handle, 0);
+  if (handle >= 0) {
+    EXPECT_TRUE(file_system().close(handle));
+  }
 
   // The next run here and a fresh process agree on every byte.
   const std::vector<std::string> args = {"prog.asm", "-d", "-l", "-o", "-e", "-m", "-s"};
