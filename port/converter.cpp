@@ -1,0 +1,942 @@
+#include "port/converter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "lexicon/keyword_lists.h"
+#include "passes/dispatcher.h"
+#include "port/derivative_sfrs.h"
+#include "symbols/evaluator.h"
+
+const char* const UNCONVERTED_MARK = ";korvax-port: not converted: ";
+
+namespace {
+
+// korvax reads lines of at most this many characters.
+constexpr std::size_t KORVAX_LINE_LIMIT = 255;
+
+enum Action {
+  ACT_ORG,
+  ACT_DB,
+  ACT_DW,
+  ACT_DS,
+  ACT_EQU,       // name EQU value
+  ACT_DEFINE,    // name BIT/DATA/IDATA/XDATA/CODE value
+  ACT_DOT_EQU,   // .equ name, value
+  ACT_DOT_FLAG,  // .flag name, bit
+  ACT_END,
+  ACT_DROP,      // USING, NAME
+  ACT_CSEG,
+  ACT_REFUSE,
+};
+
+struct DirectiveRow {
+  const char* word;
+  Action action;
+  const char* refusal;  // why, for ACT_REFUSE; for ACT_DROP why korvax needs none
+};
+
+constexpr const char* MACRO = "macros are not converted: expand the macro by hand";
+constexpr const char* CONDITIONAL = "conditional assembly is not converted: keep the lines you need";
+constexpr const char* SEGMENTS = "relocatable segments are not converted: place the code with CSEG AT or ORG";
+constexpr const char* MODULES = "separate modules are not converted: korvax assembles one program";
+constexpr const char* INCLUDES = "included files are not converted: convert the file too and include it with #include";
+
+// Words that begin a statement, after an optional label.
+constexpr DirectiveRow statement_directives[] = {
+    {".byte", ACT_DB, nullptr},       {".db", ACT_DB, nullptr},          {".ds", ACT_DS, nullptr},
+    {".dw", ACT_DW, nullptr},         {".end", ACT_END, nullptr},        {".equ", ACT_DOT_EQU, nullptr},
+    {".flag", ACT_DOT_FLAG, nullptr}, {".org", ACT_ORG, nullptr},        {".skip", ACT_DS, nullptr},
+    {".word", ACT_DW, nullptr},       {"bseg", ACT_REFUSE, SEGMENTS},    {"cseg", ACT_CSEG, nullptr},
+    {"db", ACT_DB, nullptr},          {"dbit", ACT_REFUSE, SEGMENTS},    {"ds", ACT_DS, nullptr},
+    {"dseg", ACT_REFUSE, SEGMENTS},   {"dw", ACT_DW, nullptr},           {"else", ACT_REFUSE, CONDITIONAL},
+    {"end", ACT_END, nullptr},        {"endif", ACT_REFUSE, CONDITIONAL}, {"endm", ACT_REFUSE, MACRO},
+    {"exitm", ACT_REFUSE, MACRO},     {"extern", ACT_REFUSE, MODULES},   {"extrn", ACT_REFUSE, MODULES},
+    {"if", ACT_REFUSE, CONDITIONAL},  {"ifdef", ACT_REFUSE, CONDITIONAL}, {"ifndef", ACT_REFUSE, CONDITIONAL},
+    {"include", ACT_REFUSE, INCLUDES}, {"irp", ACT_REFUSE, MACRO},       {"irpc", ACT_REFUSE, MACRO},
+    {"iseg", ACT_REFUSE, SEGMENTS},   {"local", ACT_REFUSE, MACRO},      {"name", ACT_DROP, "korvax assembles one module, unnamed"},
+    {"org", ACT_ORG, nullptr},        {"public", ACT_REFUSE, MODULES},   {"rept", ACT_REFUSE, MACRO},
+    {"rseg", ACT_REFUSE, SEGMENTS},   {"using", ACT_DROP, "korvax has no AR0-AR7 names; the bank is chosen through PSW"},
+    {"xseg", ACT_REFUSE, SEGMENTS},
+};
+
+// Words that follow the name they define.
+constexpr DirectiveRow definition_directives[] = {
+    {"bit", ACT_DEFINE, nullptr},    {"code", ACT_DEFINE, nullptr},
+    {"data", ACT_DEFINE, nullptr},   {"equ", ACT_EQU, nullptr},
+    {"idata", ACT_DEFINE, nullptr},  {"macro", ACT_REFUSE, MACRO},
+    {"reg", ACT_REFUSE, "korvax cannot give a register another name: write the register"},
+    {"segment", ACT_REFUSE, SEGMENTS},
+    {"set", ACT_REFUSE, "SET redefines a name, and korvax defines each name once: use one name per value"},
+    {"xdata", ACT_DEFINE, nullptr},
+};
+
+// Register-definition files that only name the 8051/8052 SFRs, which korvax
+// knows already: their include line is dropped.
+constexpr const char* register_files[] = {"8051.inc", "8052.inc", "reg51.inc", "reg52.inc",
+                                          "reg51.h",  "reg52.h",  "at89x51.inc", "at89x52.inc"};
+
+// The longest form of each mnemonic, by position in mnemonic_table: the bound
+// that decides whether a short branch provably reaches.
+constexpr std::uint8_t longest_form[] = {
+    2, 2, 2, 2, 3, 3, 2, 2,  // acall add addc ajmp anl cjne clr cpl
+    1, 2, 1, 3, 2, 3, 3, 2,  // da dec div djnz inc jb jbc jc
+    1, 3, 2, 2, 2, 3, 3, 3,  // jmp jnb jnc jnz jz lcall ljmp mov
+    1, 1, 1, 1, 3, 2, 2, 1,  // movc movx mul nop orl pop push ret
+    1, 1, 1, 1, 1, 2, 2, 2,  // reti rl rlc rr rrc setb sjmp subb
+    1, 2, 1, 3,              // swap xch xchd xrl
+};
+static_assert(std::size(longest_form) == 44);
+
+constexpr int GENERIC_CALL = 100;  // CALL: no korvax mnemonic
+constexpr int GENERIC_JUMP = 101;  // JMP to an address, not @A+DPTR
+constexpr std::uint8_t LONG_FORM_SIZE = 3;
+constexpr std::uint8_t SJMP_SIZE = 2;
+constexpr unsigned FIRST_PAGE_END = 0x800;
+
+enum StatementKind { ST_EMPTY, ST_DOLLAR_CONTROL, ST_HASH, ST_LABEL_ONLY, ST_INSTRUCTION, ST_DIRECTIVE, ST_UNKNOWN };
+
+struct Statement {
+  StatementKind kind = ST_EMPTY;
+  std::size_t label = std::string::npos;    // token of the label (or defined name)
+  std::size_t keyword = std::string::npos;  // token of the mnemonic or directive
+  int mnemonic = -1;
+  const DirectiveRow* directive = nullptr;
+};
+
+struct Line {
+  std::string text;    // without its line end
+  std::string ending;  // "\n", "\r\n" or "" for a last line without one
+  ScannedLine scanned;
+  Statement statement;
+};
+
+const DirectiveRow* find_row(const DirectiveRow* begin, const DirectiveRow* end, const std::string& lower) {
+  for (const DirectiveRow* row = begin; row != end; ++row)
+    if (lower == row->word) return row;
+  return nullptr;
+}
+
+const DirectiveRow* statement_directive(const std::string& lower) {
+  return find_row(std::begin(statement_directives), std::end(statement_directives), lower);
+}
+const DirectiveRow* definition_directive(const std::string& lower) {
+  return find_row(std::begin(definition_directives), std::end(definition_directives), lower);
+}
+
+bool is_punct(const Token& token, char c) { return token.kind == TOKEN_PUNCT && token.text[0] == c; }
+
+// Writes `text` over token `at`; the blanks after it (after a label's colon)
+// shrink or grow by the difference, so that the columns behind stay put.
+void replace_keeping_columns(std::vector<Token>& tokens, std::size_t at, const std::string& text) {
+  const long difference = static_cast<long>(text.size()) - static_cast<long>(tokens[at].text.size());
+  tokens[at].text = text;
+  std::size_t next = at + 1;
+  if (next < tokens.size() && is_punct(tokens[next], ':')) ++next;
+  if (next >= tokens.size() || tokens[next].kind != TOKEN_BLANK) return;
+  std::string& blanks = tokens[next].text;
+  if (blanks.find_first_not_of(' ') != std::string::npos) return;
+  if (difference < 0) blanks.append(static_cast<std::size_t>(-difference), ' ');
+  else blanks.resize(static_cast<std::size_t>(std::max<long>(1, static_cast<long>(blanks.size()) - difference)));
+}
+
+std::vector<std::size_t> non_blank(const std::vector<Token>& tokens) {
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < tokens.size(); ++i)
+    if (tokens[i].kind != TOKEN_BLANK) at.push_back(i);
+  return at;
+}
+
+bool is_keyword_start(const std::string& lower) {
+  return mnemonic_table.lookup(lower.c_str()) >= 0 || lower == "call" || statement_directive(lower);
+}
+
+Statement parse_statement(const std::vector<Token>& tokens) {
+  Statement st;
+  const std::vector<std::size_t> at = non_blank(tokens);
+  if (at.empty()) return st;
+  const Token& first = tokens[at[0]];
+  if (is_punct(first, '$') && at[0] + 1 < tokens.size() && tokens[at[0] + 1].kind == TOKEN_WORD) {
+    st.kind = ST_DOLLAR_CONTROL;
+    st.keyword = at[0] + 1;
+    return st;
+  }
+  if (is_punct(first, '#')) {
+    st.kind = ST_HASH;
+    return st;
+  }
+  std::size_t pos = 0;
+  if (first.kind == TOKEN_WORD && at.size() > 1) {
+    const Token& second = tokens[at[1]];
+    const std::string second_lower = lower_case(second.text);
+    if (is_punct(second, ':')) {
+      st.label = at[0];
+      pos = 2;
+    } else if (second.kind == TOKEN_WORD && definition_directive(second_lower) &&
+               (!is_keyword_start(lower_case(first.text)) ||
+                (at.size() > 2 && !is_punct(tokens[at[2]], ',')))) {
+      // "inc EQU 5" defines inc; "SJMP code" and "MOV data,a" use a name.
+      st.label = at[0];
+      st.keyword = at[1];
+      st.directive = definition_directive(second_lower);
+      st.kind = ST_DIRECTIVE;
+      return st;
+    } else if (second.kind == TOKEN_WORD && !is_keyword_start(lower_case(first.text)) &&
+               is_keyword_start(second_lower)) {
+      st.label = at[0];  // a label without its colon
+      pos = 1;
+    }
+  }
+  if (pos >= at.size()) {
+    st.kind = ST_LABEL_ONLY;
+    return st;
+  }
+  const Token& word = tokens[at[pos]];
+  st.keyword = at[pos];
+  const std::string lower = lower_case(word.text);
+  if (word.kind != TOKEN_WORD) {
+    st.kind = ST_UNKNOWN;
+    return st;
+  }
+  const std::int16_t mnemonic = mnemonic_table.lookup(lower.c_str());
+  if (mnemonic >= 0 || lower == "call") {
+    st.kind = ST_INSTRUCTION;
+    st.mnemonic = mnemonic >= 0 ? mnemonic : GENERIC_CALL;
+    if (lower == "jmp") {
+      std::string rest;
+      for (std::size_t i = at[pos] + 1; i < tokens.size(); ++i)
+        if (tokens[i].kind != TOKEN_BLANK) rest += tokens[i].text;
+      if (rest.empty() || rest[0] != '@') st.mnemonic = GENERIC_JUMP;
+    }
+    return st;
+  }
+  st.directive = statement_directive(lower);
+  st.kind = st.directive ? ST_DIRECTIVE : ST_UNKNOWN;
+  return st;
+}
+
+// The operand tokens of a statement: everything after the keyword.
+std::vector<Token> operands_of(const Line& line) {
+  const auto& code = line.scanned.code;
+  return std::vector<Token>(code.begin() + static_cast<long>(line.statement.keyword) + 1, code.end());
+}
+
+std::string trimmed(const std::vector<Token>& tokens) {
+  std::string text = join_tokens(tokens);
+  const std::size_t first = text.find_first_not_of(" \t\f\v");
+  if (first == std::string::npos) return "";
+  const std::size_t last = text.find_last_not_of(" \t\f\v");
+  return text.substr(first, last - first + 1);
+}
+
+// The value of an operand that is one number (or a name of one), for the
+// reach bound; false otherwise.
+bool known_value(const std::vector<Token>& tokens, const NameBook& book, unsigned& value,
+                 std::size_t before_line = std::string::npos) {
+  const std::vector<std::size_t> at = non_blank(tokens);
+  if (at.size() != 1) return false;
+  const Token& token = tokens[at[0]];
+  if (token.kind == TOKEN_NUMBER) {
+    std::string out, why;
+    std::uint16_t number = 0;
+    if (korvax_number(token.text, out, why, number) == NUMBER_INVALID) return false;
+    value = number;
+    return true;
+  }
+  if (token.kind == TOKEN_WORD) {
+    const std::string lower = lower_case(token.text);
+    auto found = book.values.find(lower);
+    if (found == book.values.end()) return false;
+    auto at = book.defined_at.find(lower);
+    if (before_line != std::string::npos && (at == book.defined_at.end() || at->second >= before_line)) return false;
+    value = found->second;
+    return true;
+  }
+  return false;
+}
+
+// Bytes a data statement holds.
+unsigned data_size(const std::vector<Token>& operands, bool words) {
+  unsigned size = 0;
+  for (const auto& item : split_items(operands)) {
+    const std::vector<std::size_t> at = non_blank(item);
+    if (at.empty()) continue;
+    const Token& token = item[at[0]];
+    if (!words && at.size() == 1 && (token.kind == TOKEN_STRING || token.kind == TOKEN_CHARS))
+      size += static_cast<unsigned>(token.value.size());
+    else
+      size += words ? 2 : 1;
+  }
+  return size;
+}
+
+// Macro bodies and conditional parts: every line from the opening word to
+// the closing one belongs to a construct that is refused as a whole.
+class BlockTracker {
+ public:
+  // The line number that opened the construct the line lies in, or 0. The
+  // opening and the closing lines themselves are refused by their words.
+  std::size_t inside(const Line& line) {
+    const std::string word = block_word(line);
+    if (depth_ > 0) {
+      if (word == closing_) {
+        if (--depth_ == 0) return 0;
+      } else if (opens(word) && closing_of(word) == closing_) {
+        ++depth_;
+      }
+      return depth_ > 0 ? opened_ : 0;
+    }
+    if (opens(word)) {
+      depth_ = 1;
+      closing_ = closing_of(word);
+      opened_ = line_number_of(line);
+    }
+    return 0;
+  }
+  void start(const Line* first) { first_line_ = first; }
+  const char* kind() const { return closing_ == "endm" ? "macro" : "conditional part"; }
+
+ private:
+  static bool opens(const std::string& word) { return !closing_of(word).empty(); }
+  static std::string closing_of(const std::string& word) {
+    if (word == "macro" || word == "rept" || word == "irp" || word == "irpc") return "endm";
+    if (word == "if" || word == "ifdef" || word == "ifndef") return "endif";
+    return "";
+  }
+  static std::string block_word(const Line& line) {
+    const Statement& st = line.statement;
+    if (st.keyword == std::string::npos || st.keyword >= line.scanned.code.size()) return "";
+    return lower_case(line.scanned.code[st.keyword].text);
+  }
+  std::size_t line_number_of(const Line& line) const { return static_cast<std::size_t>(&line - first_line_) + 1; }
+
+  const Line* first_line_ = nullptr;
+  int depth_ = 0;
+  std::string closing_;
+  std::size_t opened_ = 0;
+};
+
+class Converter {
+ public:
+  Converter(const std::string& source, const PortOptions& options) : source_(source), options_(options) {
+    book_.chip = options.chip ? options.chip : &sfr_table_8032();
+    book_.chip_name = options.chip_name;
+    book_.derivative = options.derivative;
+  }
+
+  Conversion run();
+
+ private:
+  bool split_lines();
+  void learn_names();
+  void plan_branches();
+  std::vector<std::string> convert_line(std::size_t index, bool& refused);
+  bool convert_statement(std::size_t index, OperandRewriter& rewriter, std::vector<Token>& code,
+                         std::vector<std::string>& before, bool& dropped, std::string& check);
+  bool rewrite_operands(OperandRewriter& rewriter, std::vector<Token>& code, std::size_t from,
+                        bool (OperandRewriter::*rewrite)(std::vector<Token>&));
+  std::string short_form(std::size_t index, const std::string& keyword);
+  std::string defined_later(const std::vector<Token>& tokens, std::size_t index, int depth = 0) const;
+  void error(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, true, text}); }
+  void note(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, false, text}); }
+
+  const std::string& source_;
+  const PortOptions& options_;
+  NameBook book_;
+  Conversion conversion_;
+  std::vector<Line> lines_;
+  std::size_t end_line_ = 0;  // lines before END (all of them without one)
+  // Reach bounds, by line: the run of statements without ORG between them,
+  // the offset of the statement's start within its run at its longest.
+  std::vector<std::size_t> run_;
+  std::vector<unsigned> offset_;
+  bool first_page_ = false;  // every statement provably ends below 0800h
+  std::map<std::string, std::size_t> label_line_;
+  std::map<std::string, std::string> renames_why_;
+  std::set<std::string> register_names_;  // names that are register words: refused
+};
+
+bool Converter::split_lines() {
+  std::size_t start = 0, line_number = 1;
+  std::size_t size = source_.size();
+  const std::size_t eof = source_.find('\x1a');  // Ctrl-Z ends a DOS text file
+  if (eof != std::string::npos) size = eof;
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(source_[i]);
+    if (c == '\n') ++line_number;
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') {
+      error(line_number, "byte " + hex_text(c) + " is no text: korvax-port reads assembly sources only");
+      return false;
+    }
+  }
+  while (start < size) {
+    std::size_t end = source_.find('\n', start);
+    Line line;
+    if (end == std::string::npos || end >= size) {
+      end = size;
+    } else {
+      line.ending = "\n";
+    }
+    line.text = source_.substr(start, end - start);
+    if (!line.text.empty() && line.text.back() == '\r') {
+      line.text.pop_back();
+      line.ending = "\r" + line.ending;
+    }
+    lines_.push_back(std::move(line));
+    start = end + 1;
+  }
+  return true;
+}
+
+void Converter::learn_names() {
+  bool in_comment = false;
+  end_line_ = lines_.size();
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    Line& line = lines_[i];
+    line.scanned = scan_line(line.text, in_comment);
+    line.statement = parse_statement(line.scanned.code);
+    for (const Token& token : line.scanned.code)
+      if (token.kind == TOKEN_WORD) book_.words.insert(lower_case(token.text));
+    const Statement& st = line.statement;
+    if (st.kind == ST_DIRECTIVE && st.directive->action == ACT_END) {
+      end_line_ = i;
+      break;
+    }
+    std::string name;
+    if (st.label != std::string::npos) name = line.scanned.code[st.label].text;
+    const Action action = st.directive ? st.directive->action : ACT_ORG;
+    if ((action == ACT_DOT_EQU || action == ACT_DOT_FLAG) && st.kind == ST_DIRECTIVE) {
+      const auto items = split_items(operands_of(line));
+      if (items.size() == 2) name = trimmed(items[0]);
+    }
+    if (name.empty()) continue;
+    const std::string lower = lower_case(name);
+    book_.defined.insert(lower);
+    book_.defined_at.emplace(lower, i);
+    if (st.kind == ST_DIRECTIVE) book_.definition_tokens.emplace(lower, operands_of(line));
+    const bool is_label = st.kind != ST_DIRECTIVE || (action != ACT_EQU && action != ACT_DEFINE &&
+                                                      action != ACT_DOT_EQU && action != ACT_DOT_FLAG);
+    if (is_label) {
+      book_.code_labels.insert(lower);
+      label_line_.emplace(lower, i);
+    } else if (action == ACT_EQU || action == ACT_DEFINE) {
+      unsigned value = 0;
+      if (known_value(operands_of(line), book_, value)) book_.values[lower] = static_cast<std::uint16_t>(value);
+    } else {
+      const auto items = split_items(operands_of(line));
+      unsigned value = 0;
+      if (items.size() == 2 && known_value(items[1], book_, value))
+        book_.values[lower] = static_cast<std::uint16_t>(value);
+    }
+  }
+  // Names korvax would read as something else get a name of their own.
+  for (const std::string& lower : book_.defined) {
+    std::string reason;
+    std::uint8_t byte = 0;
+    char copy[256];
+    const std::size_t length = std::min(lower.size(), sizeof copy - 1);
+    lower.copy(copy, length);
+    copy[length] = '\0';
+    if (mnemonic_table.lookup(lower.c_str()) >= 0 || directive_table.lookup(lower.c_str()) >= 0)
+      reason = "a korvax keyword";
+    else if (is_register_word(lower)) {
+      register_names_.insert(lower);  // refused where it is defined
+      continue;
+    } else if (lower == "low" || lower == "high")
+      reason = "a korvax operator";
+    else if (book_.chip->lookup_value(lower.c_str(), &byte) == 0)
+      reason = std::string("an SFR name of the ") + book_.chip_name + " set";
+    else if (check_label(copy) != 0 || lower.size() >= sizeof copy)
+      reason = "no korvax name (letters, digits, _ and . only)";
+    if (reason.empty()) continue;
+    std::string base = lower;
+    for (char& c : base)
+      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.')) c = '_';
+    const std::string renamed = book_.unique_name(base == lower ? base + "_" : base);
+    book_.renamed[lower] = renamed;
+    renames_why_[lower] = reason;
+  }
+}
+
+void Converter::plan_branches() {
+  run_.assign(end_line_, 0);
+  offset_.assign(end_line_, 0);
+  std::size_t run = 0;
+  unsigned offset = 0;
+  bool base_known = true;  // code starts at 0000h until an ORG says otherwise
+  unsigned base = 0;
+  unsigned highest_end = 0;
+  bool bounded = true;
+  for (std::size_t i = 0; i < end_line_; ++i) {
+    const Line& line = lines_[i];
+    const Statement& st = line.statement;
+    run_[i] = run;
+    offset_[i] = offset;
+    unsigned size = 0;
+    if (st.kind == ST_INSTRUCTION) {
+      size = st.mnemonic >= GENERIC_CALL ? LONG_FORM_SIZE : longest_form[st.mnemonic];
+    } else if (st.kind == ST_DIRECTIVE) {
+      const Action action = st.directive->action;
+      unsigned value = 0;
+      std::vector<Token> operands = operands_of(line);
+      if (action == ACT_CSEG) {
+        const auto at = non_blank(operands);
+        if (!at.empty()) operands.erase(operands.begin(), operands.begin() + static_cast<long>(at[0]) + 1);
+      }
+      if (action == ACT_DB || action == ACT_DW) {
+        size = data_size(operands, action == ACT_DW);
+      } else if (action == ACT_DS) {
+        if (known_value(operands, book_, value, i)) {
+          size = value;
+        } else {
+          bounded = false;
+          ++run;
+          offset = 0;
+          continue;
+        }
+      } else if (action == ACT_ORG || action == ACT_CSEG) {
+        ++run;
+        offset = 0;
+        base_known = known_value(operands, book_, base, i);
+        bounded &= base_known;
+        run_[i] = run;
+        continue;
+      }
+    }
+    offset += size;
+    if (base_known) highest_end = std::max(highest_end, base + offset);
+  }
+  first_page_ = bounded && highest_end < FIRST_PAGE_END;
+}
+
+// The short form of a generic CALL or JMP on line `index`, or "" when the
+// target is not provably in reach (see the man page's reach rule).
+std::string Converter::short_form(std::size_t index, const std::string& keyword) {
+  if (!options_.short_branches) return "";
+  const Line& line = lines_[index];
+  const std::vector<Token> operands = operands_of(line);
+  const auto at = non_blank(operands);
+  if (at.size() != 1) return "";
+  const Token& target = operands[at[0]];
+  std::size_t target_line = index;
+  if (!is_punct(target, '$')) {
+    if (target.kind != TOKEN_WORD) return "";
+    auto found = label_line_.find(lower_case(target.text));
+    if (found == label_line_.end()) return "";
+    target_line = found->second;
+  }
+  const bool jump = lower_case(keyword) == "jmp";
+  if (jump && target_line < end_line_ && run_[target_line] == run_[index]) {
+    const Statement& at_target = lines_[target_line].statement;
+    const bool moves = at_target.kind == ST_DIRECTIVE &&
+                       (at_target.directive->action == ACT_ORG || at_target.directive->action == ACT_CSEG ||
+                        at_target.directive->action == ACT_DS);
+    if (!moves && target_line <= index && offset_[index] + SJMP_SIZE - offset_[target_line] <= 128)
+      return "sjmp";
+    if (!moves && target_line > index && offset_[target_line] - offset_[index] - LONG_FORM_SIZE <= 127)
+      return "sjmp";
+  }
+  if (first_page_ && target_line < end_line_) return jump ? "ajmp" : "acall";
+  return "";
+}
+
+// The first name in `tokens` that korvax would not know yet on line `index`:
+// defined further down, directly or through the text of an EQU name.
+std::string Converter::defined_later(const std::vector<Token>& tokens, std::size_t index, int depth) const {
+  for (const Token& token : tokens) {
+    if (token.kind != TOKEN_WORD) continue;
+    const std::string lower = lower_case(token.text);
+    auto at = book_.defined_at.find(lower);
+    if (at == book_.defined_at.end()) continue;
+    if (at->second > index) return token.text;
+    auto text = book_.definition_tokens.find(lower);
+    if (depth < 8 && text != book_.definition_tokens.end()) {
+      const std::string inner = defined_later(text->second, index, depth + 1);
+      if (!inner.empty()) return inner;
+    }
+  }
+  return "";
+}
+
+bool Converter::rewrite_operands(OperandRewriter& rewriter, std::vector<Token>& code, std::size_t from,
+                                 bool (OperandRewriter::*rewrite)(std::vector<Token>&)) {
+  std::vector<Token> operands(code.begin() + static_cast<long>(from), code.end());
+  std::vector<Token> out;
+  bool ok = true;
+  bool first = true;
+  for (auto& item : split_items(operands)) {
+    if (!first) out.push_back(Token{TOKEN_PUNCT, ",", {}});
+    first = false;
+    ok &= (rewriter.*rewrite)(item);
+    out.insert(out.end(), item.begin(), item.end());
+  }
+  code.erase(code.begin() + static_cast<long>(from), code.end());
+  code.insert(code.end(), out.begin(), out.end());
+  return ok;
+}
+
+// Rewrites the tokens of one statement. `before` receives lines to write
+// above it; `dropped` tells that only the line's comment stays; `check` is the
+// short comment for the user to check something. Returns false when refused.
+bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, std::vector<Token>& code,
+                                  std::vector<std::string>& before, bool& dropped, std::string& check) {
+  Line& line = lines_[index];
+  const Statement& st = line.statement;
+  const std::size_t number = index + 1;
+  const std::string keyword = st.keyword != std::string::npos ? code[st.keyword].text : "";
+  const std::string lower = lower_case(keyword);
+
+  // The label (or defined name) first: "$" stands for it.
+  if (st.label != std::string::npos && register_names_.count(lower_case(code[st.label].text))) {
+    error(number, code[st.label].text + " is a register, and no name can stand for it in korvax or here: choose another name");
+    return false;
+  }
+  if (st.label != std::string::npos) {
+    Token& label = code[st.label];
+    const std::string label_lower = lower_case(label.text);
+    auto renamed = book_.renamed.find(label_lower);
+    if (renamed != book_.renamed.end()) {
+      note(number, label.text + " renamed " + renamed->second + ": " + label.text + " is " + renames_why_[label_lower]);
+      replace_keeping_columns(code, st.label, renamed->second);
+    }
+    rewriter.here = code[st.label].text;
+  }
+
+  switch (st.kind) {
+    case ST_EMPTY:
+    case ST_LABEL_ONLY:
+      return true;
+    case ST_DOLLAR_CONTROL:
+    case ST_HASH: {
+      const std::vector<std::size_t> at = non_blank(code);
+      const std::size_t word_at = st.kind == ST_HASH ? at[0] + 1 : st.keyword;
+      const std::string word = word_at < code.size() ? lower_case(code[word_at].text) : "";
+      if (st.kind == ST_HASH && word != "include" && control_table.lookup(word.c_str()) >= 0) return true;
+      if (word == "include") {
+        std::string file;
+        for (std::size_t i = word_at + 1; i < code.size(); ++i)
+          if (code[i].kind == TOKEN_STRING || code[i].kind == TOKEN_CHARS) file += code[i].value;
+          else if (code[i].kind != TOKEN_BLANK && !is_punct(code[i], '(') && !is_punct(code[i], ')') &&
+                   !is_punct(code[i], '<') && !is_punct(code[i], '>'))
+            file += code[i].text;
+        const std::string file_lower = lower_case(file);
+        for (const char* known : register_files) {
+          if (file_lower == known) {
+            dropped = true;
+            note(number, "include of " + file + " dropped: korvax knows the SFRs of the chip chosen on its command line");
+            return true;
+          }
+        }
+        error(number, INCLUDES);
+        return false;
+      }
+      if (st.kind == ST_HASH) {
+        error(number, word == "define" || word == "undef" ? MACRO : CONDITIONAL);
+        return false;
+      }
+      dropped = true;
+      const std::string control = "$" + code[st.keyword].text;
+      if (word.compare(0, 3, "mod") == 0 || word.compare(0, 5, "nomod") == 0)
+        note(number, control + " dropped: korvax knows the SFRs of the chip chosen on its command line");
+      else
+        note(number, control + " dropped: korvax has no such control");
+      return true;
+    }
+    case ST_UNKNOWN:
+      error(number, (st.keyword != std::string::npos ? code[st.keyword].text : join_tokens(code)) +
+                        " is no instruction or directive");
+      return false;
+    case ST_INSTRUCTION: {
+      if (st.mnemonic >= GENERIC_CALL) {
+        const bool jump = st.mnemonic == GENERIC_JUMP;
+        std::string chosen = short_form(index, keyword);
+        const bool made_long = chosen.empty();
+        if (made_long) chosen = jump ? "ljmp" : "lcall";
+        chosen = in_case_of(chosen, keyword);
+        note(number, keyword + " written as " + chosen +
+                         (made_long ? (options_.short_branches ? ": the target is not provably in reach"
+                                                               : ": the long form reaches everywhere")
+                                    : ": the target is in reach"));
+        if (made_long) check = jump ? "port: jump made long" : "port: call made long";
+        replace_keeping_columns(code, st.keyword, chosen);
+      }
+      return rewrite_operands(rewriter, code, st.keyword + 1, &OperandRewriter::instruction_operand);
+    }
+    case ST_DIRECTIVE:
+      break;
+  }
+
+  const Action action = st.directive->action;
+  const std::size_t after = st.keyword + 1;
+  if (action == ACT_ORG || action == ACT_CSEG || action == ACT_DS) {
+    const std::string later = defined_later(operands_of(line), index);
+    if (!later.empty()) {
+      error(number, keyword + " names " + later +
+                        ", which is defined further down: korvax moves the location counter only by a value known "
+                        "when it reaches the line");
+      return false;
+    }
+  }
+  auto set_keyword = [&](const char* word) { replace_keeping_columns(code, st.keyword, in_case_of(word, keyword)); };
+  switch (action) {
+    case ACT_REFUSE:
+      error(number, keyword + ": " + st.directive->refusal);
+      return false;
+    case ACT_DROP:
+      dropped = true;
+      note(number, keyword + " dropped: " + st.directive->refusal);
+      return true;
+    case ACT_END:
+      return true;  // handled by the caller
+    case ACT_ORG:
+      if (lower[0] == '.') {
+        set_keyword("org");
+        note(number, keyword + " written as org");
+      }
+      return rewrite_operands(rewriter, code, after, &OperandRewriter::expression);
+    case ACT_CSEG: {
+      const std::vector<std::size_t> at = non_blank(code);
+      std::size_t at_word = std::string::npos;
+      for (std::size_t i : at)
+        if (i > st.keyword) {
+          at_word = i;
+          break;
+        }
+      if (at_word == std::string::npos || lower_case(code[at_word].text) != "at") {
+        error(number, keyword + ": " + SEGMENTS);
+        return false;
+      }
+      std::size_t erase_end = at_word + 1;
+      while (erase_end < code.size() && code[erase_end].kind == TOKEN_BLANK) ++erase_end;
+      const std::string written = keyword + " " + code[at_word].text;
+      code.erase(code.begin() + static_cast<long>(at_word), code.begin() + static_cast<long>(erase_end));
+      set_keyword("org");
+      note(number, written + " written as org");
+      return rewrite_operands(rewriter, code, after, &OperandRewriter::expression);
+    }
+    case ACT_DB:
+    case ACT_DW:
+      if (lower[0] == '.') {
+        set_keyword(action == ACT_DB ? "db" : "dw");
+        note(number, keyword + " written as " + code[st.keyword].text);
+      }
+      return rewrite_operands(rewriter, code, after,
+                              action == ACT_DB ? &OperandRewriter::db_item : &OperandRewriter::expression);
+    case ACT_DS: {
+      bool ok = rewrite_operands(rewriter, code, after, &OperandRewriter::expression);
+      if (rewriter.here.empty()) {
+        rewriter.here = book_.unique_name("here_" + std::to_string(number));
+        rewriter.here_made = true;
+      }
+      std::size_t first = after;
+      while (first < code.size() && code[first].kind == TOKEN_BLANK) ++first;
+      if (first == code.size()) {
+        error(number, keyword + " without a size");
+        return false;
+      }
+      code.insert(code.begin() + static_cast<long>(first), Token{TOKEN_PUNCT, "+", {}});
+      code.insert(code.begin() + static_cast<long>(first), Token{TOKEN_WORD, rewriter.here, {}});
+      set_keyword("org");
+      const std::string size = trimmed(std::vector<Token>(code.begin() + static_cast<long>(first) + 2, code.end()));
+      note(number, keyword + " " + size + " written as " + code[st.keyword].text + " " + rewriter.here + "+" + size +
+                       ": korvax reserves space by moving the location counter");
+      return ok;
+    }
+    case ACT_EQU:
+    case ACT_DEFINE:
+    case ACT_DOT_EQU:
+    case ACT_DOT_FLAG:
+      break;
+  }
+
+  // Definitions: name equ value.
+  std::string name;
+  std::vector<Token> value;
+  if (action == ACT_DOT_EQU || action == ACT_DOT_FLAG) {
+    auto items = split_items(std::vector<Token>(code.begin() + static_cast<long>(after), code.end()));
+    if (items.size() != 2 || trimmed(items[0]).empty()) {
+      error(number, keyword + " needs a name and a value");
+      return false;
+    }
+    name = trimmed(items[0]);
+    auto renamed = book_.renamed.find(lower_case(name));
+    if (renamed != book_.renamed.end()) {
+      note(number, name + " renamed " + renamed->second + ": " + name + " is " + renames_why_[lower_case(name)]);
+      name = renamed->second;
+    }
+    value = items[1];
+  } else {
+    value.assign(code.begin() + static_cast<long>(after), code.end());
+  }
+  rewriter.here.clear();  // "$" in a definition needs a label line above it
+  const std::string value_text = lower_case(trimmed(value));
+  if (is_register_word(value_text) || (!value_text.empty() && value_text[0] == '@')) {
+    error(number, "korvax cannot give the register " + trimmed(value) + " another name: write the register");
+    return false;
+  }
+  if (value_text.empty()) {
+    error(number, keyword + " without a value");
+    return false;
+  }
+  const bool ok = rewriter.expression(value);
+  if (rewriter.here_made) before.push_back(rewriter.here + ":");
+  if (action == ACT_DOT_EQU || action == ACT_DOT_FLAG) {
+    // The name must be the line's first word.
+    while (!value.empty() && value.front().kind == TOKEN_BLANK) value.erase(value.begin());
+    std::vector<Token> rebuilt{Token{TOKEN_WORD, name + " equ ", {}}};
+    rebuilt.insert(rebuilt.end(), value.begin(), value.end());
+    note(number, keyword + " " + name + ", ... written as " + name + " equ ...");
+    code = std::move(rebuilt);
+    return ok;
+  }
+  code.erase(code.begin() + static_cast<long>(after), code.end());
+  code.insert(code.end(), value.begin(), value.end());
+  if (action == ACT_DEFINE) {
+    set_keyword("equ");
+    note(number, keyword + " written as " + code[st.keyword].text + ": korvax has one kind of name for every address");
+  }
+  return ok;
+}
+
+std::vector<std::string> Converter::convert_line(std::size_t index, bool& refused) {
+  Line& line = lines_[index];
+  const std::size_t number = index + 1;
+  std::vector<std::string> out;
+  const std::size_t errors_before = static_cast<std::size_t>(
+      std::count_if(conversion_.findings.begin(), conversion_.findings.end(), [](const Finding& f) { return f.error; }));
+  if (!line.scanned.error.empty()) error(number, line.scanned.error);
+  if (line.scanned.comment_rewritten) note(number, "comment written with ;");
+  std::vector<Token> code = line.scanned.code;
+  OperandRewriter rewriter(book_, conversion_.findings, number);
+  std::vector<std::string> before;
+  bool dropped = false;
+  std::string check;
+  if (line.scanned.error.empty()) (void)convert_statement(index, rewriter, code, before, dropped, check);
+  const std::size_t errors_after = static_cast<std::size_t>(
+      std::count_if(conversion_.findings.begin(), conversion_.findings.end(), [](const Finding& f) { return f.error; }));
+  refused = errors_after != errors_before;
+  if (refused) {
+    out.push_back(UNCONVERTED_MARK + line.text);
+    return out;
+  }
+  std::string text = dropped ? std::string() : join_tokens(code);
+  if (rewriter.here_made && before.empty()) {
+    // A new label for "$": it takes the place of the line's leading blanks.
+    std::size_t blanks = 0;
+    while (blanks < text.size() && (text[blanks] == ' ' || text[blanks] == '\t')) ++blanks;
+    const std::string label = rewriter.here + ":";
+    std::string rest = text.substr(blanks);
+    std::string gap = text.substr(0, blanks);
+    if (gap.find('\t') == std::string::npos && gap.size() > label.size()) gap = gap.substr(label.size());
+    else if (gap.empty() || gap.find('\t') == std::string::npos) gap = " ";
+    text = label + gap + rest;
+  }
+  std::string comment = line.scanned.comment;
+  if (line.scanned.comment_rewritten && !comment.empty() && !text.empty() && text.back() != ' ' && text.back() != '\t')
+    text += ' ';
+  if (!check.empty()) {
+    if (comment.empty()) {
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+      comment = " ; " + check;
+    } else {
+      comment += " (" + check + ")";
+    }
+  }
+  if (dropped) {
+    // Only the comment of a dropped line stays, where it stood.
+    text.clear();
+    const std::size_t at = comment.empty() || line.scanned.comment_rewritten ? std::string::npos
+                                                                            : line.text.find(comment);
+    if (at != std::string::npos) {
+      text = line.text.substr(0, at);
+      for (char& c : text)
+        if (c != '\t') c = ' ';
+    }
+  }
+  out.insert(out.end(), before.begin(), before.end());
+  out.push_back(text + comment);
+  return out;
+}
+
+Conversion Converter::run() {
+  if (!split_lines()) {
+    conversion_.errors = 1;
+    return conversion_;
+  }
+  learn_names();
+  plan_branches();
+  std::string body;
+  bool any_statement = false;
+  BlockTracker blocks;
+  blocks.start(lines_.data());
+  for (std::size_t i = 0; i < end_line_; ++i) {
+    bool refused = false;
+    std::vector<std::string> out;
+    const std::size_t opened = blocks.inside(lines_[i]);
+    if (opened) {
+      error(i + 1, std::string("inside the ") + blocks.kind() + " begun on line " + std::to_string(opened) +
+                       ": not converted");
+      refused = true;
+    } else {
+      out = convert_line(i, refused);
+    }
+    for (const std::string& text : out) {
+      if (text.size() > KORVAX_LINE_LIMIT && !refused) {
+        error(i + 1, "the line would be " + std::to_string(text.size()) + " characters long; korvax reads at most " +
+                         std::to_string(KORVAX_LINE_LIMIT));
+        refused = true;
+      }
+    }
+    if (refused) {
+      // Marked whole, and short enough that korvax reads it as one comment.
+      out.assign(1, UNCONVERTED_MARK + lines_[i].text);
+      if (out[0].size() > KORVAX_LINE_LIMIT) out[0].resize(KORVAX_LINE_LIMIT);
+    }
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      body += out[k];
+      body += k + 1 < out.size() ? "\n" : lines_[i].ending;
+    }
+    any_statement |= lines_[i].statement.kind != ST_EMPTY;
+  }
+  if (end_line_ < lines_.size()) {
+    const std::size_t after = lines_.size() - end_line_ - 1;
+    const Line& end = lines_[end_line_];
+    note(end_line_ + 1, end.scanned.code[end.statement.keyword].text + " dropped" +
+                            (after ? ", and the " + std::to_string(after) + " line(s) after it" : std::string()) +
+                            ": korvax assembles to the end of the file");
+    // The END line's own comment stays.
+    const std::string& comment = lines_[end_line_].scanned.comment;
+    if (!comment.empty()) body += comment + lines_[end_line_].ending;
+  }
+  if (!any_statement) error(end_line_ < lines_.size() ? end_line_ + 1 : 1, "the source holds no statement to convert");
+
+  // SFRs the chip set lacks, defined at the top.
+  std::string top;
+  if (!book_.borrowed.empty()) {
+    for (const auto& [lower, sfr] : book_.borrowed)
+      note(sfr.first_line, lower + " is no SFR of the " + std::string(book_.chip_name) + " set: defined as " +
+                               hex_text(static_cast<unsigned>(sfr.address)) + " (" + sfr.derivatives + ") at the top");
+    top = "; SFRs that korvax's " + std::string(book_.chip_name) + " set lacks, from korvax-port's table\n";
+    for (const auto& [lower, sfr] : book_.borrowed) {
+      std::string line = lower;
+      line.resize(std::max<std::size_t>(line.size() + 1, 8), ' ');
+      line += "equ     " + hex_text(static_cast<unsigned>(sfr.address));
+      line.resize(std::max<std::size_t>(line.size() + 1, 24), ' ');
+      top += line + "; " + sfr.derivatives + "\n";
+    }
+  }
+  conversion_.text = top + body;
+  std::stable_sort(conversion_.findings.begin(), conversion_.findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  conversion_.errors = static_cast<int>(
+      std::count_if(conversion_.findings.begin(), conversion_.findings.end(), [](const Finding& f) { return f.error; }));
+  return conversion_;
+}
+
+}  // namespace
+
+Conversion convert_source(const std::string& source, const PortOptions& options) {
+  Converter converter(source, options);
+  return converter.run();
+}

@@ -1,0 +1,146 @@
+#include "port/port_options.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "port/derivative_sfrs.h"
+
+const char* const PORT_USAGE_TEXT =
+    "usage: korvax-port [options] INPUT [OUTPUT]\n"
+    "Converts an 8051 source of the common Intel-style dialect to korvax's language.\n"
+    "The converted text goes to OUTPUT, or to standard output; every change and every\n"
+    "refusal is reported on standard error as FILE:LINE: note|error: ...\n"
+    "  -8031, -8032, -80535, -80537  the chip set korvax will assemble for (default 8032)\n"
+    "  --derivative=NAME   take missing SFRs from one derivative: AT89S52, AT89S8253,\n"
+    "                      DS89C4x0 or P89V51 (default: any that agree)\n"
+    "  --short             CALL and JMP short where the target is provably in reach\n"
+    "  --mark-unconverted  write the output even with refused lines, each one marked\n"
+    "  -h, --help          this text\n"
+    "  --version           the version\n";
+
+namespace {
+
+struct ChipRow {
+  const char* option;
+  const SfrTable& (*table)();
+  const char* name;
+};
+
+const ChipRow chips[] = {
+    {"-8031", sfr_table_8032, "8032"},
+    {"-8032", sfr_table_8032, "8032"},
+    {"-80535", sfr_table_80535, "80535"},
+    {"-80537", sfr_table_80537, "80537"},
+};
+
+bool read_whole_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  text = contents.str();
+  return !in.bad();
+}
+
+}  // namespace
+
+int parse_port_command(int argc, char** argv, PortCommand& command, std::string& message) {
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    bool known = false;
+    for (const ChipRow& chip : chips) {
+      if (arg == chip.option) {
+        command.options.chip = &chip.table();
+        command.options.chip_name = chip.name;
+        known = true;
+      }
+    }
+    if (known) continue;
+    if (arg == "-h" || arg == "--help") {
+      command.help = true;
+    } else if (arg == "--version") {
+      command.version = true;
+    } else if (arg == "--short") {
+      command.options.short_branches = true;
+    } else if (arg == "--mark-unconverted") {
+      command.options.mark_unconverted = true;
+    } else if (arg.compare(0, 13, "--derivative=") == 0) {
+      command.options.derivative = find_derivative(arg.c_str() + 13);
+      if (command.options.derivative == DERIVATIVE_NONE) {
+        message = "unknown derivative " + arg.substr(13) + ": AT89S52, AT89S8253, DS89C4x0 or P89V51";
+        return PORT_USAGE;
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      message = "unknown option " + arg;
+      return PORT_USAGE;
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (command.help || command.version) return PORT_OK;
+  if (files.empty() || files.size() > 2) {
+    message = files.empty() ? "no input file" : "more than one output file";
+    return PORT_USAGE;
+  }
+  command.input = files[0];
+  if (files.size() == 2) command.output = files[1];
+  return PORT_OK;
+}
+
+int run_port(int argc, char** argv) {
+  PortCommand command;
+  std::string message;
+  if (parse_port_command(argc, argv, command, message) != PORT_OK) {
+    std::cerr << "korvax-port: " << message << "\n" << PORT_USAGE_TEXT;
+    return PORT_USAGE;
+  }
+  if (command.help) {
+    std::cout << PORT_USAGE_TEXT;
+    return PORT_OK;
+  }
+  if (command.version) {
+    std::cout << "korvax-port 1.32\n";
+    return PORT_OK;
+  }
+  std::string source;
+  if (!read_whole_file(command.input, source)) {
+    std::cerr << "korvax-port: cannot read " << command.input << "\n";
+    return PORT_USAGE;
+  }
+  std::error_code same_error;
+  if (!command.output.empty() && std::filesystem::exists(command.output) &&
+      std::filesystem::equivalent(command.input, command.output, same_error)) {
+    std::cerr << "korvax-port: " << command.output << " is the input itself; give another output file\n";
+    return PORT_USAGE;
+  }
+
+  const Conversion conversion = convert_source(source, command.options);
+  for (const Finding& finding : conversion.findings)
+    std::cerr << command.input << ":" << finding.line << ": " << (finding.error ? "error: " : "note: ") << finding.text
+              << "\n";
+  const bool write = conversion.errors == 0 || (command.options.mark_unconverted && !conversion.text.empty());
+  if (conversion.errors)
+    std::cerr << command.input << ": " << conversion.errors << " error(s): "
+              << (write ? std::string("written with each refused line marked \"") + UNCONVERTED_MARK + "\""
+                        : std::string("nothing written"))
+              << "\n";
+  if (!write) return PORT_REFUSED;
+  if (command.output.empty()) {
+    std::cout << conversion.text << std::flush;
+  } else {
+    std::ofstream out(command.output, std::ios::binary | std::ios::trunc);
+    out << conversion.text;
+    out.close();
+    if (!out) {
+      std::cerr << "korvax-port: cannot write " << command.output << "\n";
+      return PORT_USAGE;
+    }
+  }
+  return conversion.errors ? PORT_REFUSED : PORT_OK;
+}

@@ -1,0 +1,8 @@
+; SFRs that the 8032 set lacks come from the derivatives' table
+        ORG     0
+        MOV     WDTCON,#0
+        ORL     EECON,#08H
+        MOV     T2MOD,#0
+        SETB    ET2
+        CLR     PT2
+        MOV     A,EECON

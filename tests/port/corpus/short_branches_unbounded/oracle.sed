@@ -1,0 +1,1 @@
+s/\bJMP([[:space:]]+)([^@[:space:]])/sjmp\1\2/I

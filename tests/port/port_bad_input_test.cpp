@@ -1,0 +1,92 @@
+// korvax-port on input it cannot convert: each case gives its message on
+// standard error and a non-zero status, writes no output file, and runs
+// clean under the sanitizers (a report of theirs would reach standard error).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct BadInput {
+  const char* name;
+  std::string source;
+  std::vector<std::string> extra_args;
+  int status;
+  const char* message;
+};
+
+std::string long_line(std::size_t length, const std::string& start) {
+  std::string line = start;
+  while (line.size() < length) line += ",1";
+  line.resize(length);
+  return line + "\n";
+}
+
+TEST(PortBadInput, RefusedWithAMessageAndNoOutput) {
+  const BadInput cases[] = {
+      {"binary bytes", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "mov a,#1\n", {}, 1, "source.a51:1: error: byte 02h is no text"},
+      {"binary on a later line", std::string("nop\nnop\n\x01\x02\n"), {}, 1, "source.a51:3: error: byte 01h is no text"},
+      {"100,000-character line", long_line(100000, "        DB 1"), {}, 1,
+       "source.a51:1: error: the line would be 100000 characters long; korvax reads at most 255"},
+      {"100,000-character comment", "; " + std::string(99998, 'x') + "\n", {}, 1,
+       "source.a51:1: error: the line would be 100000 characters long"},
+      {"unterminated string", "        ORG 0\n        DB \"abc\n", {}, 1,
+       "source.a51:2: error: the text in double quotes has no closing quote"},
+      {"unterminated character", "        MOV A,#'a\n", {}, 1,
+       "source.a51:1: error: the text in single quotes has no closing quote"},
+      {"only END", "        END\n", {}, 1, "source.a51:1: error: the source holds no statement to convert"},
+      {"empty file", "", {}, 1, "source.a51:1: error: the source holds no statement to convert"},
+      {"output is the input", "        NOP\n", {"source.a51"}, 2, "is the input itself"},
+      {"unknown option", "        NOP\n", {"--fast"}, 2, "unknown option --fast"},
+      {"unknown derivative", "        NOP\n", {"--derivative=8051"}, 2, "unknown derivative 8051"},
+  };
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = make_temp_dir("korvax-port-bad");
+    write_file(dir + "/source.a51", c.source);
+    std::vector<std::string> args = {"source.a51"};
+    if (c.extra_args.empty()) args.push_back("out.asm");
+    for (const std::string& arg : c.extra_args) args.push_back(arg);
+    const RunResult result = run_program(dir, KORVAX_PORT_BINARY, args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors.substr(0, 400);
+    EXPECT_EQ(result.errors.find("Sanitizer"), std::string::npos);
+    EXPECT_EQ(result.errors.find("runtime error"), std::string::npos);
+    EXPECT_EQ(result.output, "");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.asm"));
+    EXPECT_EQ(read_file(dir + "/source.a51"), c.source);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(PortBadInput, MissingInputIsAUsageError) {
+  const std::string dir = make_temp_dir("korvax-port-bad");
+  const RunResult result = run_program(dir, KORVAX_PORT_BINARY, {"absent.a51"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors, "korvax-port: cannot read absent.a51\n");
+  std::filesystem::remove_all(dir);
+}
+
+// Under --mark-unconverted a refused line becomes one comment that korvax
+// reads whole: cut to 255 characters, so no piece of it is read as code.
+TEST(PortBadInput, MarkedLinesStayWithinKorvaxLineLength) {
+  const std::string dir = make_temp_dir("korvax-port-bad");
+  write_file(dir + "/source.a51", "        ORG 0\n" + long_line(100000, "        DB 1") + "        NOP\n");
+  const RunResult result = run_program(dir, KORVAX_PORT_BINARY, {"--mark-unconverted", "source.a51", "out.asm"});
+  EXPECT_EQ(result.status, 1);
+  const std::string text = read_file(dir + "/out.asm");
+  const std::size_t first = text.find('\n'), second = text.find('\n', first + 1);
+  EXPECT_EQ(text.substr(0, first), "        ORG 0");
+  EXPECT_EQ(second - first - 1, 255u);
+  EXPECT_EQ(text.compare(first + 1, 29, ";korvax-port: not converted: "), 0);
+  EXPECT_EQ(text.substr(second + 1), "        NOP\n");
+  const RunResult assembled = run_program(dir, KORVAX_BINARY, {"out.asm", "-qx"});
+  EXPECT_EQ(assembled.status, 0);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

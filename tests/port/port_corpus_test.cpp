@@ -1,0 +1,188 @@
+// The corpus of sources written for other assemblers, one folder per rule
+// under tests/port/corpus/. For each folder korvax-port must give the golden
+// text and report, the text must convert to itself again, korvax must
+// assemble it without an error, and an independent assembler given the
+// original (translated to its dotted syntax here) must place the same bytes
+// at every address, compared with srecord's srec_cmp.
+//
+// A folder holds source.a51 and expected.asm and expected.notes (standard
+// output and standard error), and optionally: args (options, one a line),
+// expected.status (a refusal), oracle.sed (sed commands for the translation,
+// run before tests/port/as31_dialect.sed) and oracle.prelude
+// (lines the translation puts first, such as a derivative's SFR addresses).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/external_program.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string corpus_dir = std::string(KORVAX_TESTS_DIR) + "/port/corpus";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// Quoted texts as as31 reads them: in double quotes with backslash escapes;
+// a constant of two characters outside .db as the number it stands for.
+std::string as31_quotes(const std::string& line) {
+  const bool data = line.find(".db") != std::string::npos || line.find(".DB") != std::string::npos;
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ';') return out + line.substr(i);
+    if (line[i] != '\'' && line[i] != '"') {
+      out += line[i];
+      continue;
+    }
+    const char quote = line[i];
+    std::string text;
+    std::size_t j = i + 1;
+    for (; j < line.size(); ++j) {
+      if (line[j] == quote && j + 1 < line.size() && line[j + 1] == quote) {
+        text += quote;
+        ++j;
+      } else if (line[j] == quote) {
+        break;
+      } else {
+        text += line[j];
+      }
+    }
+    i = j;
+    char number[16];
+    if (quote == '\'' && text.size() == 1) {
+      std::snprintf(number, sizeof number, "0x%02x", static_cast<unsigned char>(text[0]));
+      out += number;
+    } else if (quote == '\'' && text.size() == 2 && !data) {
+      std::snprintf(number, sizeof number, "0x%02x%02x", static_cast<unsigned char>(text[0]),
+                    static_cast<unsigned char>(text[1]));
+      out += number;
+    } else {
+      out += '"';
+      for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+      }
+      out += '"';
+    }
+  }
+  return out;
+}
+
+// The original in as31's dialect: sed with the folder's own oracle.sed, then
+// tests/port/as31_dialect.sed, then the quotes and the prelude.
+std::string as31_source(const fs::path& folder, const std::string& work) {
+  std::vector<std::string> args = {"-E"};
+  if (fs::exists(folder / "oracle.sed")) {
+    args.push_back("-f");
+    args.push_back((folder / "oracle.sed").string());
+  }
+  args.push_back("-f");
+  args.push_back(std::string(KORVAX_TESTS_DIR) + "/port/as31_dialect.sed");
+  args.push_back("source.a51");
+  const RunResult sed = run_program(work, "sed", args);
+  std::string translated = fs::exists(folder / "oracle.prelude") ? read_file((folder / "oracle.prelude").string()) : "";
+  for (const std::string& line : lines_of(sed.output)) translated += as31_quotes(line) + "\n";
+  return translated;
+}
+
+std::vector<std::string> args_of(const fs::path& folder) {
+  std::vector<std::string> args;
+  if (fs::exists(folder / "args"))
+    for (const std::string& arg : lines_of(read_file((folder / "args").string())))
+      if (!arg.empty()) args.push_back(arg);
+  return args;
+}
+
+std::string optional_file(const fs::path& path) { return fs::exists(path) ? read_file(path.string()) : ""; }
+
+class PortCorpus : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(corpus_dir) / GetParam();
+    work_ = make_temp_dir("korvax-port-" + GetParam());
+    fs::copy_file(folder_ / "source.a51", fs::path(work_) / "source.a51");
+  }
+  void TearDown() override { fs::remove_all(work_); }
+
+  int expected_status() const {
+    const std::string text = optional_file(folder_ / "expected.status");
+    return text.empty() ? 0 : std::stoi(text);
+  }
+
+  RunResult convert(const std::string& input) {
+    std::vector<std::string> args = args_of(folder_);
+    args.push_back(input);
+    return run_program(work_, KORVAX_PORT_BINARY, args);
+  }
+
+  fs::path folder_;
+  std::string work_;
+};
+
+TEST_P(PortCorpus, GivesTheGoldenTextAndReport) {
+  const RunResult result = convert("source.a51");
+  EXPECT_EQ(result.status, expected_status()) << result.errors;
+  EXPECT_EQ(result.output, optional_file(folder_ / "expected.asm"));
+  EXPECT_EQ(result.errors, read_file((folder_ / "expected.notes").string()));
+}
+
+// The folders whose source converts completely.
+class ConvertedCorpus : public PortCorpus {};
+
+TEST_P(ConvertedCorpus, ConvertedTextConvertsToItself) {
+  write_file(work_ + "/converted.asm", read_file((folder_ / "expected.asm").string()));
+  const RunResult again = convert("converted.asm");
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.errors, "");
+  EXPECT_EQ(again.output, read_file((folder_ / "expected.asm").string()));
+}
+
+TEST_P(ConvertedCorpus, KorvaxAndAs31GiveTheSameBytes) {
+  REQUIRE_PROGRAM("as31", "as31");
+  REQUIRE_PROGRAM("srec_cmp", "srecord");
+  REQUIRE_PROGRAM("sed", "sed");
+  write_file(work_ + "/converted.asm", read_file((folder_ / "expected.asm").string()));
+  std::vector<std::string> korvax_args = {"converted.asm", "-o", "-e", "-d", "-qx"};
+  for (const std::string& arg : args_of(folder_))
+    if (arg.size() > 1 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9') korvax_args.push_back(arg);
+  const RunResult ours = run_program(work_, KORVAX_BINARY, korvax_args);
+  ASSERT_EQ(ours.status, 0) << read_file(work_ + "/converted.err");
+
+  const std::string translated = as31_source(folder_, work_);
+  write_file(work_ + "/oracle.asm", translated);
+  const RunResult theirs = run_program(work_, "as31", {"-Fhex", "-Ooracle.hex", "oracle.asm"});
+  ASSERT_EQ(theirs.status, 0) << theirs.output << theirs.errors << "\n" << translated;
+  const RunResult compared = run_program(work_, "srec_cmp", {"converted.obj", "-intel", "oracle.hex", "-intel"});
+  EXPECT_EQ(compared.status, 0) << compared.output << compared.errors << "\n" << translated;
+}
+
+std::vector<std::string> corpus_folders(bool converted_only) {
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(corpus_dir))
+    if (entry.is_directory() && !(converted_only && fs::exists(entry.path() / "expected.status")))
+      folders.push_back(entry.path().filename().string());
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+std::string folder_name(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+INSTANTIATE_TEST_SUITE_P(Rules, PortCorpus, ::testing::ValuesIn(corpus_folders(false)), folder_name);
+INSTANTIATE_TEST_SUITE_P(Rules, ConvertedCorpus, ::testing::ValuesIn(corpus_folders(true)), folder_name);
+
+}  // namespace
