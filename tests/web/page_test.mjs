@@ -222,6 +222,7 @@ describe('the page', () => {
       assert.equal(cursor.text, sources[file].split('\n')[line - 1], `entry ${index + 1}: the cursor is not on line ${line} of ${file}`);
       assert.ok(cursor.focused, 'the editor does not have the focus after the click');
     }
+    await page.screenshot({ path: join(artifacts, 'page-errors-1280x800-full.png'), fullPage: true });
   });
 
   test('an include file added as a tab is found by #include', async () => {
@@ -330,6 +331,7 @@ describe('the page', () => {
       await openPage();
       await page.select('#example', 'hello_uart.asm');
       await assemble();
+      await page.evaluate(() => window.scrollTo(0, 0));
       await page.screenshot({ path: join(artifacts, `${name}.png`) });
       await page.screenshot({ path: join(artifacts, `${name}-full.png`), fullPage: true });
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);

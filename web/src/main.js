@@ -292,6 +292,7 @@ function setupFiles() {
       loaded.splice(main, 1);
     }
     for (const f of loaded) addFile(f.name, f.text);
+    $('example').value = '';
     optionsChanged();
     event.target.value = '';
   });
