@@ -281,20 +281,6 @@ TEST(SfrTables, NamesHaveTheirChipsAddresses) {
   }
 }
 
-// The bytes of an Intel HEX text by address.
-std::map<int, int> hex_bytes(const std::string& hex) {
-  std::map<int, int> bytes;
-  std::istringstream lines(hex);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.size() < 11 || line[0] != ':' || line.substr(7, 2) != "00") continue;
-    int count = std::stoi(line.substr(1, 2), nullptr, 16);
-    int address = std::stoi(line.substr(3, 4), nullptr, 16);
-    for (int i = 0; i < count; ++i) bytes[address + i] = std::stoi(line.substr(9 + 2 * i, 2), nullptr, 16);
-  }
-  return bytes;
-}
-
 // as31 knows the 8051/8052 names: every word it knows must have its address
 // there too. Byte names go through ".db", bit names through "setb" (D2 bit).
 TEST(SfrTables, IntelNamesAgreeWithAs31) {
@@ -323,7 +309,7 @@ TEST(SfrTables, IntelNamesAgreeWithAs31) {
 
   RunResult second = assemble(known);
   ASSERT_EQ(second.status, 0) << second.output << second.errors;
-  std::map<int, int> bytes = hex_bytes(read_file(dir + "/names.hex"));
+  std::map<int, int> bytes = intel_hex_bytes(read_file(dir + "/names.hex"));
   int address = 0;
   for (int i : known) {
     bool bit = std::strchr(sfr.words[i], '.') != nullptr;

@@ -18,6 +18,19 @@ std::string read_file(const std::string& path) {
   return contents.str();
 }
 
+std::map<int, int> intel_hex_bytes(const std::string& hex) {
+  std::map<int, int> bytes;
+  std::istringstream lines(hex);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.size() < 11 || line[0] != ':' || line.substr(7, 2) != "00") continue;
+    int count = std::stoi(line.substr(1, 2), nullptr, 16);
+    int address = std::stoi(line.substr(3, 4), nullptr, 16);
+    for (int i = 0; i < count; ++i) bytes[address + i] = std::stoi(line.substr(9 + 2 * i, 2), nullptr, 16);
+  }
+  return bytes;
+}
+
 void write_file(const std::string& path, const std::string& contents) {
   std::ofstream out(path, std::ios::binary);
   out << contents;

@@ -2,10 +2,13 @@
 // korvax binary as a user would.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 std::string read_file(const std::string& path);
+// The data bytes of an Intel HEX text by address; other records are passed over.
+std::map<int, int> intel_hex_bytes(const std::string& hex);
 void write_file(const std::string& path, const std::string& contents);
 
 // A fresh empty folder under the system's temporary folder.
