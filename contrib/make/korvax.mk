@@ -30,6 +30,8 @@
 # All three refuse an object file whose records overlap (two orgs over the
 # same addresses) or whose code ran past FFFFh and wrapped to 0000h, instead
 # of letting the later bytes overlay the earlier ones.
+# The object file does not tell a wrap from code that ends at FFFFh and is
+# followed by an org 0000h: both are refused; write the code at 0000h first.
 
 KORVAX ?= korvax
 # The listing (-l) makes korvax write its error entries; -qx keeps it quiet.
