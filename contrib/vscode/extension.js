@@ -8,6 +8,7 @@ const fs = require('fs');
 const path = require('path');
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
+const { SECTIONS, serverLaunch } = require('./server');
 
 let client;
 
@@ -30,11 +31,12 @@ function assembleTask(definition = { type: 'korvax' }, scope = vscode.TaskScope.
 }
 
 // The server is a program on this machine, speaking over its standard input
-// and output; the setting names it, korvax-lsp on PATH by default.
+// and output; korvax.server.path names it, korvax-lsp on PATH by default.
 function startClient(context) {
-  const settings = vscode.workspace.getConfiguration('korvax.server');
-  if (!settings.get('enabled', true)) return;
-  const server = { command: settings.get('path', 'korvax-lsp'), args: settings.get('args', []) };
+  const settings = vscode.workspace.getConfiguration('korvax');
+  if (!settings.get('server.enabled', true)) return;
+  const launch = serverLaunch((name, fallback) => settings.get(name, fallback));
+  const server = { command: launch.command, args: launch.args };
   client = new LanguageClient(
     'korvax',
     'korvax-lsp',
@@ -44,7 +46,7 @@ function startClient(context) {
         { scheme: 'file', language: 'korvax' },
         { scheme: 'untitled', language: 'korvax' },
       ],
-      initializationOptions: settings.get('initializationOptions', {}),
+      initializationOptions: launch.initializationOptions,
     }
   );
   client.start().catch((error) => {
@@ -63,10 +65,10 @@ function activate(context) {
     })
   );
   startClient(context);
-  // A changed server setting takes effect with a new client.
+  // A changed server, chip or case setting takes effect with a new client.
   context.subscriptions.push(
     vscode.workspace.onDidChangeConfiguration(async (event) => {
-      if (!event.affectsConfiguration('korvax.server')) return;
+      if (!SECTIONS.some((section) => event.affectsConfiguration(section))) return;
       if (client) await client.stop().catch(() => undefined);
       client = undefined;
       startClient(context);

@@ -8,6 +8,7 @@
 const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
+const { errorEntries } = require('./error_file');
 
 const [extension, golden] = process.argv.slice(2);
 
@@ -58,24 +59,6 @@ function problems(matcher, lines) {
   return found.map(({ file, line, message }) => `${file}:${Number(line)}: ${message}`);
 }
 
-// The error file read by its fields: "FILE \t LINE \t LINE MESSAGE" and the
-// further messages of that statement on lines of their own.
-function entries(lines) {
-  const expected = [];
-  let head;
-  for (const line of lines.slice(2)) {
-    const cut = line.indexOf(' \t');
-    if (cut < 0) {
-      expected.push(`${head}: ${line}`);
-      continue;
-    }
-    const [own, , ...message] = line.slice(cut + 2).trim().split(/\s+/);
-    head = `${line.slice(0, cut)}:${Number(own)}`;
-    expected.push(`${head}: ${message.join(' ')}`);
-  }
-  return expected;
-}
-
 const files = [];
 for (const fixture of fs.readdirSync(golden, { withFileTypes: true }).filter((entry) => entry.isDirectory()))
   for (const name of fs.readdirSync(path.join(golden, fixture.name)))
@@ -84,9 +67,10 @@ assert.ok(files.length > 0, 'no error files found');
 
 let messages = 0;
 for (const file of files.sort()) {
-  const lines = fs.readFileSync(file, 'utf8').split('\n').filter((line, i, all) => i < all.length - 1 || line);
+  const text = fs.readFileSync(file, 'utf8');
+  const lines = text.split('\n').filter((line, i, all) => i < all.length - 1 || line);
   const found = contributed.flatMap((matcher) => problems(matcher, lines)).sort();
-  const expected = entries(lines).sort();
+  const expected = errorEntries(text).map(({ file, line, message }) => `${file}:${line}: ${message}`).sort();
   assert.deepStrictEqual(found, expected, file);
   messages += expected.length;
 }

@@ -1,7 +1,8 @@
 // The VS Code extension in contrib/vscode with the programs that read it: the
 // grammar under vscode-tmgrammar-test (VS Code's own TextMate engine), the
-// problem matchers under node, and the package under vsce. The npm tools come
-// from `npm ci` in contrib/vscode.
+// problem matchers under node, the korvax-lsp client's start against the real
+// server, and the package under vsce. The npm tools and the client library
+// come from `npm ci` in contrib/vscode.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,6 +43,21 @@ TEST(VsCodeProblemMatcher, FindsEveryMessageOfEveryGoldenErrorFile) {
   EXPECT_NE(result.output.find("every one found"), std::string::npos) << result.output;
 }
 
+// The extension's settings reach the real server: the chip and the case mode
+// change its diagnostics exactly as the option words change korvax's own.
+TEST(VsCodeExtension, ClientStartsKorvaxLspWithTheChipAndCaseSettings) {
+#ifndef KORVAX_LSP_BINARY
+  GTEST_SKIP() << "korvax-lsp is not part of this build";
+#else
+  REQUIRE_NPM_TOOL("vsce");  // npm ci has put the client library in place
+  RunResult result = run_program(extension, "node",
+                                 {std::string(KORVAX_TESTS_DIR) + "/contrib/lsp_client.js", extension,
+                                  KORVAX_LSP_BINARY, KORVAX_BINARY, make_temp_dir("vscode_client")});
+  EXPECT_EQ(result.status, 0) << result.output << result.errors;
+  EXPECT_NE(result.output.find("gave the messages of korvax"), std::string::npos) << result.output;
+#endif
+}
+
 TEST(VsCodeExtension, PackagesIntoAVsix) {
   REQUIRE_NPM_TOOL("vsce");
   std::string dir = make_temp_dir("vsix");
@@ -55,7 +71,7 @@ TEST(VsCodeExtension, PackagesIntoAVsix) {
   // library with its own dependencies.
   result = run_program(extension, extension + "/node_modules/.bin/vsce", {"ls"});
   ASSERT_EQ(result.status, 0) << result.errors;
-  for (const char* file : {"extension.js", "package.json", "tasks.json", "language-configuration.json",
+  for (const char* file : {"extension.js", "server.js", "package.json", "tasks.json", "language-configuration.json",
                            "syntaxes/korvax.tmLanguage.json", "README.md",
                            "node_modules/vscode-languageclient/lib/node/main.js",
                            "node_modules/vscode-jsonrpc/lib/node/main.js"})
