@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,9 +28,13 @@ const std::string program =
     "\tdb count, 'ok'\n";
 const std::string table = "table:\tdb 1,2,3\n\tljmp nowhere\n";
 
+// The console without its timing lines, whose figures differ run to run.
 std::string mask_timings(const std::string& text) {
-  static const std::regex timing("(time : ) *[0-9]+\\.[0-9]+( seconds)");
-  return std::regex_replace(text, timing, "$1#$2");
+  std::istringstream lines(text);
+  std::string kept, line;
+  while (std::getline(lines, line))
+    if (line.find("time : ") == std::string::npos) kept += line + "\n";
+  return kept;
 }
 
 class MemoryFileSystemTest : public ProgramStateTest {
