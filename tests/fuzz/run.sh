@@ -1,37 +1,42 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang and runs it for a bounded time, seeded with
-# every source of the test fixtures and examples. A crash is copied into
-# tests/fuzz/regressions/ (replayed by the test suite) and fails the run.
-# Usage: tests/fuzz/run.sh [seconds]
+# Builds the fuzz targets with clang and runs each for a bounded time. A crash
+# is copied into the target's regressions folder (replayed by the test suite)
+# and fails the run. Each target is one `fuzz_target` line at the end, with a
+# function in tests/fuzz/seeds.sh that writes its seed inputs.
+# Usage: tests/fuzz/run.sh [seconds per target]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-120}"
 build="${KORVAX_FUZZ_BUILD:-$root/build-fuzz}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
 CXX=clang++ cmake -S "$root" -B "$build" -DKORVAX_FUZZ=ON -DKORVAX_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target korvax_fuzz >/dev/null
 
-work="$(mktemp -d)"
-mkdir -p "$work/corpus" "$work/artifacts"
-n=0
-for source in "$root"/tests/golden/*/*.asm "$root"/tests/golden/*/*.inc "$root"/tests/golden/*/*.src \
-              "$root"/tests/simulator/programs/*.asm "$root"/examples/*.asm "$root"/tests/fuzz/regressions/*; do
-  [ -f "$source" ] || continue
-  n=$((n + 1))
-  # The first byte of an input chooses the options.
-  { printf "\\$(printf '%03o' $(( (n * 37) % 256 )))"; cat "$source"; } > "$work/corpus/seed-$n"
-done
+source "$root/tests/fuzz/seeds.sh"
 
 status=0
-"$build/korvax_fuzz" "$work/corpus" -dict="$root/tests/fuzz/korvax.dict" -max_total_time="$seconds" \
-  -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
-  2>"$work/log" || status=$?
-grep -E "stat::number_of_executed_units|stat::peak_rss|Done [0-9]+ runs" "$work/log" || true
-if [ "$status" -ne 0 ] || ls "$work/artifacts/"* >/dev/null 2>&1; then
-  tail -n 60 "$work/log"
-  mkdir -p "$root/tests/fuzz/regressions"
-  cp "$work/artifacts/"* "$root/tests/fuzz/regressions/" 2>/dev/null || true
-  echo "fuzzing found a failure; the input is in tests/fuzz/regressions/" >&2
-  exit 1
-fi
-rm -rf "$work"
+# fuzz_target <target> <seed function> <dictionary> <regressions folder>
+fuzz_target() {
+  local target="$1" seeds="$2" dictionary="$3" regressions="$4"
+  local corpus="$work/$target-corpus" artifacts="$work/$target-artifacts" log="$work/$target.log" result=0
+  mkdir -p "$corpus" "$artifacts"
+  cmake --build "$build" -j"$(nproc)" --target "$target" >/dev/null
+  "$seeds" "$corpus"
+  "$build/$target" "$corpus" -dict="$dictionary" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" 2>"$log" || result=$?
+  local runs rate
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")"
+  rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")"
+  echo "$target: ${runs:-?} executions in $seconds s (${rate:-?} per second), $(sed -n 's/^stat::peak_rss_mb: *//p' "$log") MB peak"
+  if [ "$result" -ne 0 ] || ls "$artifacts/"* >/dev/null 2>&1; then
+    tail -n 60 "$log"
+    mkdir -p "$regressions"
+    cp "$artifacts/"* "$regressions/" 2>/dev/null || true
+    echo "fuzzing $target found a failure; the input is in ${regressions#"$root"/}/" >&2
+    status=1
+  fi
+}
+
+fuzz_target korvax_fuzz assembler_seeds "$root/tests/fuzz/korvax.dict" "$root/tests/fuzz/regressions"
+exit "$status"
