@@ -14,8 +14,8 @@ std::uint32_t line_number = 0;
 namespace {
 
 // Records come from chunks of a fixed number of records, so a statement
-// costs a bump of a counter instead of a heap allocation, a record is named
-// by its number, and the list is freed in one go.
+// costs a bump of a counter instead of a heap allocation, the list order is
+// the order of making, and the list is freed in one go.
 constexpr std::uint32_t RECORDS_PER_CHUNK = 4096;
 LineRecord** record_chunks = nullptr;  // the chunks, in the order they were made
 std::uint32_t chunk_count = 0;
@@ -29,24 +29,33 @@ std::size_t data_capacity = 0;
 
 }  // namespace
 
-RecordLink::operator LineRecord*() const {
-  if (number == 0) return nullptr;
-  std::uint32_t index = number - 1;
-  return record_chunks[index / RECORDS_PER_CHUNK] + index % RECORDS_PER_CHUNK;
-}
+namespace {
 
-RecordLink& RecordLink::operator=(LineRecord* record) {
-  number = 0;
-  if (!record) return *this;
-  // Records are linked once each, so finding the chunk by a walk is cheap.
-  for (std::uint32_t chunk = chunk_count; chunk-- > 0;) {
-    LineRecord* first = record_chunks[chunk];
-    if (record >= first && record < first + RECORDS_PER_CHUNK) {
-      number = chunk * RECORDS_PER_CHUNK + static_cast<std::uint32_t>(record - first) + 1;
-      return *this;
-    }
+// The record after `record` in the order they were made, or none after the
+// last. Walks go through the list in order, so the chunk of the previous
+// answer is tried first.
+LineRecord* following(const LineRecord* record) {
+  static std::uint32_t hint = 0;
+  for (std::uint32_t tried = 0; tried < chunk_count; ++tried) {
+    std::uint32_t chunk = (hint + tried) % chunk_count;
+    const LineRecord* first = record_chunks[chunk];
+    if (record < first || record >= first + RECORDS_PER_CHUNK) continue;
+    hint = chunk;
+    std::uint32_t place = static_cast<std::uint32_t>(record - first);
+    if (chunk * RECORDS_PER_CHUNK + place + 1 >= records_made) return nullptr;
+    return place + 1 < RECORDS_PER_CHUNK ? record_chunks[chunk] + place + 1 : record_chunks[chunk + 1];
   }
   fatal_error(FATAL_PASS_MISMATCH);  // not a record of the pool: the list is broken
+}
+
+}  // namespace
+
+// The link is the record's first member, so its address is the record's.
+RecordLink::operator LineRecord*() const { return following(reinterpret_cast<const LineRecord*>(this)); }
+
+RecordLink& RecordLink::operator=(LineRecord* record) {
+  if (record != following(reinterpret_cast<const LineRecord*>(this))) fatal_error(FATAL_PASS_MISMATCH);
+  return *this;
 }
 
 LineRecord* allocate_record() {

@@ -32,20 +32,19 @@ using DataBlock = std::uint32_t;
 
 struct LineRecord;
 
-// The reference from a record to the following one: the record's number in
-// the record pool (0 is none), four bytes where a pointer takes eight. It
-// reads and assigns like a pointer.
+// The reference from a record to the following one. Records are made strictly
+// in list order, so the following record is the one made next and the link
+// takes no storage: it reads like a pointer (none after the last record made),
+// and assigning checks that it names that record, or none for the last.
 class RecordLink {
  public:
   operator LineRecord*() const;  // NOLINT: a link is used as the record it names
   LineRecord* operator->() const { return *this; }
   RecordLink& operator=(LineRecord* record);
-
- private:
-  std::uint32_t number;
 };
 
 struct LineRecord {
+  [[no_unique_address]] RecordLink next;  // first, so that it shares the record's address
   std::uint8_t OpType;
   std::uint8_t unresolved;
   std::uint8_t first_byte;   // opcode; byte count for OPTYPE_DATA
@@ -56,10 +55,9 @@ struct LineRecord {
   std::uint16_t address;
   std::uint16_t errors;
   std::uint32_t line;        // reading-order line number over all files
-  RecordLink next;
 };
 // Small records keep a long source's list in little memory.
-static_assert(sizeof(LineRecord) == 20, "a record per statement must stay small");
+static_assert(sizeof(LineRecord) == 16, "a record per statement must stay small");
 
 extern LineRecord* current_record;      // the statement being assembled
 extern LineRecord* record_list;         // first record; the last one is the spare
