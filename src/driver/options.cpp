@@ -4,6 +4,7 @@
 
 #include "driver/console.h"
 #include "lexicon/sfr_tables.h"
+#include "lexicon/text_helpers.h"
 
 std::int16_t display_level = 0;
 std::int16_t list_level = 0;
@@ -80,8 +81,6 @@ constexpr std::size_t OPTION_WORD_SIZE = 256;
 
 bool is_option_separator(char c) { return c == '-' || c == '/' || c == ' ' || c == '\t' || c == '\n'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Appends `extension` to `base` in `target`; false when it does not fit.
 bool compose(char* target, const char* base, const char* extension) {
   std::size_t base_length = std::strlen(base);
@@ -122,8 +121,8 @@ void apply_option(const char* argument) {
     end_program(1);
   }
   for (const LevelOption& option : level_options) {
-    if (lower(word[0]) != option.letter) continue;
-    bool second = option.second != ANY && lower(word[1]) == option.second;
+    if (lower_ascii(word[0]) != option.letter) continue;
+    bool second = option.second != ANY && lower_ascii(word[1]) == option.second;
     *option.global = second ? option.second_value : option.value;
     return;
   }

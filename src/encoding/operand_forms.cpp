@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lexicon/text_helpers.h"
 #include "symbols/evaluator.h"
 
 namespace {
@@ -32,8 +33,7 @@ OperandWord operand_word(const char* text) {
   std::size_t length = 0;
   for (; text[length]; ++length) {
     if (length == LONGEST_WORD) return WORD_NONE;
-    char c = text[length];
-    lowered[length] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    lowered[length] = lower_ascii(text[length]);
   }
   lowered[length] = '\0';
   for (const FixedWord& fixed : fixed_words)

@@ -19,6 +19,8 @@ class KeywordTable {
 
   // Position of the word equal to `text` apart from the case of A-Z, or -1.
   [[nodiscard]] std::int16_t lookup(const char* text) const;
+  // The same for the `length` characters at `text`, which need no terminator.
+  [[nodiscard]] std::int16_t lookup(const char* text, std::size_t length) const;
 
   std::int16_t word_count;
   const LetterRange* letter_index;

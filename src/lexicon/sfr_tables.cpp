@@ -1,6 +1,7 @@
 #include "lexicon/sfr_tables.h"
 
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -300,7 +301,11 @@ constexpr SfrTable table_80537(WORDS_80537, letters_80537.data(), list_80537.wor
 }  // namespace
 
 int SfrTable::lookup_value(const char* name, std::uint8_t* value) const {
-  std::int16_t position = lookup(name);
+  return lookup_value(name, std::strlen(name), value);
+}
+
+int SfrTable::lookup_value(const char* name, std::size_t length, std::uint8_t* value) const {
+  std::int16_t position = lookup(name, length);
   if (position < 0) return -1;
   *value = values[position];
   return 0;

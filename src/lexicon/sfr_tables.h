@@ -14,6 +14,8 @@ class SfrTable : public KeywordTable {
   // 0 and the name's value in `value` when the name is a word of the table
   // (A-Z matched without regard to case), else -1 with `value` untouched.
   [[nodiscard]] int lookup_value(const char* name, std::uint8_t* value) const;
+  // The same for the `length` characters at `name`, which need no terminator.
+  [[nodiscard]] int lookup_value(const char* name, std::size_t length, std::uint8_t* value) const;
 
   const std::uint8_t* values;
 };

@@ -34,18 +34,20 @@ namespace {
 // The record after `record` in the order they were made, or none after the
 // last. Walks go through the list in order, so the chunk of the previous
 // answer is tried first.
+bool holds(std::uint32_t chunk, const LineRecord* record) {
+  return record >= record_chunks[chunk] && record < record_chunks[chunk] + RECORDS_PER_CHUNK;
+}
+
 LineRecord* following(const LineRecord* record) {
-  static std::uint32_t hint = 0;
-  for (std::uint32_t tried = 0; tried < chunk_count; ++tried) {
-    std::uint32_t chunk = (hint + tried) % chunk_count;
-    const LineRecord* first = record_chunks[chunk];
-    if (record < first || record >= first + RECORDS_PER_CHUNK) continue;
-    hint = chunk;
-    std::uint32_t place = static_cast<std::uint32_t>(record - first);
-    if (chunk * RECORDS_PER_CHUNK + place + 1 >= records_made) return nullptr;
-    return place + 1 < RECORDS_PER_CHUNK ? record_chunks[chunk] + place + 1 : record_chunks[chunk + 1];
+  static std::uint32_t chunk = 0;
+  if (chunk >= chunk_count || !holds(chunk, record)) {
+    for (chunk = 0; chunk < chunk_count && !holds(chunk, record);) ++chunk;
+    // Not a record of the pool: the list is broken.
+    if (chunk == chunk_count) fatal_error(FATAL_PASS_MISMATCH);
   }
-  fatal_error(FATAL_PASS_MISMATCH);  // not a record of the pool: the list is broken
+  std::uint32_t place = static_cast<std::uint32_t>(record - record_chunks[chunk]);
+  if (chunk * RECORDS_PER_CHUNK + place + 1 >= records_made) return nullptr;
+  return place + 1 < RECORDS_PER_CHUNK ? record_chunks[chunk] + place + 1 : record_chunks[chunk + 1];
 }
 
 }  // namespace

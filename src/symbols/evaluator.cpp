@@ -51,11 +51,10 @@ bool is_sign(char c) { return c == '+' || c == '-'; }
 bool is_operator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
 // What may stand between a group's function word and the term before it.
 bool is_function_separator(char c) { return c != '\0' && std::strchr("*/+-;()#@", c) != nullptr; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_folded(Text text, const char* word) {
   for (const char* c = text.begin; c < text.end; ++c, ++word)
-    if (*word == '\0' || lower(*c) != *word) return false;
+    if (*word == '\0' || lower_ascii(*c) != *word) return false;
   return *word == '\0';
 }
 
@@ -68,7 +67,7 @@ int digit_value(char c) {
 
 int suffix_base(char c) {
   for (const Radix& radix : radix_suffixes)
-    if (lower(c) == radix.suffix) return radix.base;
+    if (lower_ascii(c) == radix.suffix) return radix.base;
   return 0;
 }
 
@@ -104,7 +103,7 @@ int number_value(Text text, std::uint16_t* value) {
 
   bool negative = false;
   if (is_sign(*digit)) negative = *digit++ == '-';
-  if (base == HEX_BASE && end - digit >= 2 && digit[0] == '0' && lower(digit[1]) == 'x') digit += 2;
+  if (base == HEX_BASE && end - digit >= 2 && digit[0] == '0' && lower_ascii(digit[1]) == 'x') digit += 2;
   if (digit == end) return EVAL_FAILED;
 
   std::uint16_t number = 0;
@@ -138,19 +137,19 @@ int term_value(Text text, int depth, Budget& budget, std::uint16_t* value) {
   }
 
   if (term.empty() || term.size() >= NAME_SIZE) return EVAL_FAILED;
-  char name[NAME_SIZE];
-  std::memcpy(name, term.begin, term.size());
-  name[term.size()] = '\0';
 
-  // An empty table is not asked: hashing the name is most of a lookup's cost.
-  char replacement[NAME_SIZE];
-  if (equates.entry_count != 0 && equates.lookup_equate(name, replacement, case_sensitive) == SYMBOL_DONE) {
+  // One key serves both tables; an empty table is not asked.
+  const NameKey key = name_key(term.begin, term.size(), case_sensitive);
+  if (const SymbolEntry* equate = equates.entry_count != 0 ? equates.find(key) : nullptr) {
     if (depth >= MAX_EVALUATION_DEPTH || --budget.expansions_left < 0) return EVAL_FAILED;
-    return expression_value(whole(replacement), depth + 1, budget, value);
+    return expression_value(whole(equate->text), depth + 1, budget, value);
   }
-  if (labels.entry_count != 0 && labels.lookup_label(name, value, case_sensitive) == SYMBOL_DONE) return EVAL_OK;
+  if (const SymbolEntry* label = labels.entry_count != 0 ? labels.find(key) : nullptr) {
+    *value = label->value;
+    return EVAL_OK;
+  }
   std::uint8_t address;
-  if (target_sfr_table && target_sfr_table->lookup_value(name, &address) == 0) {
+  if (target_sfr_table && target_sfr_table->lookup_value(term.begin, term.size(), &address) == 0) {
     *value = address;
     return EVAL_OK;
   }

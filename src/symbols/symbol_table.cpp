@@ -16,7 +16,7 @@ namespace {
 void fold_case(char* name, int case_sensitive) {
   if (case_sensitive) return;
   for (char* c = name; *c; ++c)
-    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+    *c = lower_ascii(*c);
 }
 
 char* copy_text(MemoryPool& pool, const char* text) {
@@ -47,21 +47,29 @@ int SymbolTable::hash_name(const char* name) {
 namespace {
 
 constexpr std::uint32_t FIRST_INDEX_SIZE = 256;
+// FNV-1a, the lookup index's hash.
+constexpr std::uint32_t FNV_OFFSET_BASIS = 2166136261u;
+constexpr std::uint32_t FNV_PRIME = 16777619u;
 
-// FNV-1a over the name, with its length.
-std::uint32_t index_key(const char* name, std::uint16_t* length) {
-  std::uint32_t key = 2166136261u;
-  const char* c = name;
-  for (; *c; ++c) key = (key ^ static_cast<unsigned char>(*c)) * 16777619u;
-  *length = static_cast<std::uint16_t>(c - name);
-  return key;
-}
-
-bool same_name(const SymbolEntry* entry, const char* name, std::uint32_t key, std::uint16_t length) {
-  return entry->key == key && entry->length == length && std::memcmp(entry->name(), name, length) == 0;
+bool same_name(const SymbolEntry* entry, const NameKey& key) {
+  if (entry->key != key.hash || entry->length != key.length) return false;
+  if (!key.folded) return std::memcmp(entry->name(), key.text, key.length) == 0;
+  const char* stored = entry->name();
+  for (std::uint16_t i = 0; i < key.length; ++i)
+    if (lower_ascii(key.text[i]) != stored[i]) return false;
+  return true;
 }
 
 }  // namespace
+
+NameKey name_key(const char* text, std::size_t length, int case_sensitive) {
+  NameKey key{text, static_cast<std::uint16_t>(length), case_sensitive == 0, FNV_OFFSET_BASIS};
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = key.folded ? lower_ascii(text[i]) : text[i];
+    key.hash = (key.hash ^ static_cast<unsigned char>(c)) * FNV_PRIME;
+  }
+  return key;
+}
 
 void SymbolTable::grow_index() {
   std::uint32_t size = index ? (index_mask + 1) * 2 : FIRST_INDEX_SIZE;
@@ -86,18 +94,17 @@ SymbolEntry* SymbolTable::insert(char* name, int case_sensitive, int* result) {
     return nullptr;
   }
   fold_case(name, case_sensitive);
-  if (find_folded(name)) {
+  const NameKey key = name_key(name, std::strlen(name), 1);
+  if (find(key)) {
     *result = SYMBOL_PRESENT;
     return nullptr;
   }
   // The index stays at most three quarters full.
   if (!index || (entry_count + 1u) * 4 > (index_mask + 1) * 3) grow_index();
-  std::uint16_t length;
-  std::uint32_t key = index_key(name, &length);
-  SymbolEntry* entry = static_cast<SymbolEntry*>(pool.allocate(sizeof(SymbolEntry) + length + 1u));
-  std::memcpy(entry + 1, name, length + 1u);
-  entry->key = key;
-  entry->length = length;
+  SymbolEntry* entry = static_cast<SymbolEntry*>(pool.allocate(sizeof(SymbolEntry) + key.length + 1u));
+  std::memcpy(entry + 1, name, key.length + 1u);
+  entry->key = key.hash;
+  entry->length = key.length;
   entry->text = nullptr;
   entry->next = nullptr;
   // New entries go to the end of their bucket's chain.
@@ -105,7 +112,7 @@ SymbolEntry* SymbolTable::insert(char* name, int case_sensitive, int* result) {
   if (tails[bucket]) tails[bucket]->next = entry;
   else buckets[bucket] = entry;
   tails[bucket] = entry;
-  std::uint32_t slot = key & index_mask;
+  std::uint32_t slot = key.hash & index_mask;
   while (index[slot]) slot = (slot + 1) & index_mask;
   index[slot] = entry;
   *result = SYMBOL_DONE;
@@ -134,15 +141,13 @@ int SymbolTable::insert_equate(char* name, char* text, int case_sensitive) {
 const SymbolEntry* SymbolTable::find(char* name, int case_sensitive) const {
   if (name[0] == '\0') return nullptr;
   fold_case(name, case_sensitive);
-  return find_folded(name);
+  return find(name_key(name, std::strlen(name), 1));
 }
 
-const SymbolEntry* SymbolTable::find_folded(const char* name) const {
+const SymbolEntry* SymbolTable::find(const NameKey& key) const {
   if (!index) return nullptr;
-  std::uint16_t length;
-  std::uint32_t key = index_key(name, &length);
-  for (std::uint32_t slot = key & index_mask; index[slot]; slot = (slot + 1) & index_mask)
-    if (same_name(index[slot], name, key, length)) return index[slot];
+  for (std::uint32_t slot = key.hash & index_mask; index[slot]; slot = (slot + 1) & index_mask)
+    if (same_name(index[slot], key)) return index[slot];
   return nullptr;
 }
 

@@ -1,12 +1,24 @@
 // The hashed tables of user-defined names: `labels` with addresses, `equates`
 // with replacement texts. Entries are never changed or removed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 #include "driver/memory_pool.h"
 
 enum SymbolResult : int { SYMBOL_DONE = 0, SYMBOL_PRESENT = 1, SYMBOL_ABSENT = 2 };
+
+// A name as both tables look it up: the caller's characters, folded while
+// they are read when case does not count, hashed once; no copy is made.
+struct NameKey {
+  const char* text;
+  std::uint16_t length;
+  bool folded;         // compare with A-Z taken as a-z
+  std::uint32_t hash;  // of the characters as compared
+};
+// The key of the `length` characters at `text`, which need no terminator.
+[[nodiscard]] NameKey name_key(const char* text, std::size_t length, int case_sensitive);
 
 struct SymbolEntry {
   union {
@@ -43,6 +55,10 @@ class SymbolTable {
   [[nodiscard]] int lookup_label(char* name, std::uint16_t* value, int case_sensitive) const;
   [[nodiscard]] int lookup_equate(char* name, char* buffer, int case_sensitive) const;
 
+  // The entry whose stored name equals the key's, or none; an EQU entry's
+  // text stays valid as long as the table.
+  [[nodiscard]] const SymbolEntry* find(const NameKey& key) const;
+
   // Prints the entries sorted by name: equates two to a line ("%16s:%16s"),
   // labels three ("%16s: %04X"). Goes to the console when `to_console`, and
   // into `listing` when it is not null; an empty table prints nothing.
@@ -66,7 +82,6 @@ class SymbolTable {
   void grow_index();
   SymbolEntry* insert(char* name, int case_sensitive, int* result);
   [[nodiscard]] const SymbolEntry* find(char* name, int case_sensitive) const;
-  [[nodiscard]] const SymbolEntry* find_folded(const char* name) const;
 };
 
 extern SymbolTable labels;
