@@ -121,17 +121,14 @@ int check_label(char* word) {
 
 int dispatch_statement(const char* line, int pass) {
   // The working copy: at most 255 characters of the line, cut at the first
-  // ";", without the blanks at both ends.
-  std::size_t limit = strnlen(line, WORK_SIZE - 1);
-  const char* end = static_cast<const char*>(std::memchr(line, ';', limit));
-  if (!end) end = line + limit;
+  // ";", without the blanks at both ends; one pass over the line makes it.
   const char* from = line;
-  while (from < end && is_blank(*from)) ++from;
-  while (end > from && is_blank(end[-1])) --end;
-  std::size_t length = static_cast<std::size_t>(end - from);
-  std::memcpy(work_copy, from, length);
+  while (from < line + WORK_SIZE - 1 && is_blank(*from)) ++from;
+  std::size_t length = 0;
+  const std::size_t limit = WORK_SIZE - 1 - static_cast<std::size_t>(from - line);
+  for (char c; length < limit && (c = from[length]) != '\0' && c != ';'; ++length) work_copy[length] = c;
+  while (length > 0 && is_blank(work_copy[length - 1])) --length;
   work_copy[length] = '\0';
-  work_copy[WORK_SIZE - 1] = '\0';
   if (length == 0) return DISPATCH_EMPTY;
 
   scan_position = work_copy;

@@ -16,22 +16,18 @@ namespace {
 constexpr int LINE_BUFFER_SIZE = 256;
 
 char read_buffer[LINE_BUFFER_SIZE];
-char work_buffer[LINE_BUFFER_SIZE];
 
 bool keeps_record(int result) {
   return result == DISPATCH_INSTRUCTION || result == DISPATCH_DIRECTIVE || result == DISPATCH_LABEL_ONLY ||
          result == DISPATCH_CONTROL;
 }
 
-// The work buffer: the line as read, its leading blanks removed (the copy
-// starts after them, which is what trimming a full copy would leave).
-char prepare_work_buffer() {
+// The statement of the line just read: the line without its leading blanks,
+// where it was read; the dispatcher makes the one working copy.
+const char* statement_text() {
   const char* from = read_buffer;
   while (is_blank(*from)) ++from;
-  std::size_t length = strnlen(from, static_cast<std::size_t>(read_buffer + LINE_BUFFER_SIZE - 1 - from));
-  std::memcpy(work_buffer, from, length);
-  work_buffer[length] = '\0';
-  return work_buffer[0];
+  return from;
 }
 
 void link_new_record() {
@@ -49,12 +45,13 @@ void run_pass_one() {
 
   while (source_stack->read_line(read_buffer, LINE_BUFFER_SIZE)) {
     ++line_number;
-    if (prepare_work_buffer() == '\0') continue;
+    const char* statement = statement_text();
+    if (*statement == '\0') continue;
     if (display_level == 2) console_print("%4u %s", line_number, read_buffer);
     current_record->line = line_number;
     current_record->address = location_counter;
 
-    int result = dispatch_statement(work_buffer, 1);
+    int result = dispatch_statement(statement, 1);
     if ((result == DISPATCH_INSTRUCTION || result == DISPATCH_DIRECTIVE) && current_record->unresolved &&
         display_level == 2) {
       console_write("- - - Unresolved operand(s) during pass 1\n");
@@ -97,15 +94,16 @@ void run_pass_two() {
     current_record = record;
     read_up_to(record->line);
     // A recorded line that reads as blank now: the source changed.
-    if (prepare_work_buffer() == '\0') fatal_error(FATAL_PASS_MISMATCH);
-    if (display_level == 2) console_print("%6d %s", static_cast<int>(line_number), work_buffer);
+    const char* statement = statement_text();
+    if (*statement == '\0') fatal_error(FATAL_PASS_MISMATCH);
+    if (display_level == 2) console_print("%6d %s", static_cast<int>(line_number), statement);
     record->line = line_number;
     location_counter = record->address;
 
-    int result = dispatch_statement(work_buffer, 2);
+    int result = dispatch_statement(statement, 2);
     if (result == DISPATCH_INSTRUCTION || result == DISPATCH_DIRECTIVE) {
       if (record->unresolved) {
-        if (display_level < 2) console_print("%4u %s", line_number, work_buffer);
+        if (display_level < 2) console_print("%4u %s", line_number, statement);
         record->errors |= UNRESOLVED_OPERAND;
         std::memset(record->operand_bytes, 0, sizeof record->operand_bytes);
         ++error_count;

@@ -9,10 +9,11 @@
 
 struct SourceFile {
   static constexpr std::size_t BUFFER_SIZE = 16 * 1024;
-  int handle;          // of the installed file system
-  bool ended;          // the file has no more bytes, or a Ctrl-Z was met
-  std::size_t start;   // first unread byte of `buffer`
-  std::size_t end;     // one past the last byte of `buffer`
+  int handle;            // of the installed file system
+  bool ended;            // the file has no more bytes, or a Ctrl-Z was met
+  bool carriage_return;  // `buffer` holds a carriage return somewhere
+  std::size_t start;     // first unread byte of `buffer`
+  std::size_t end;       // one past the last byte of `buffer`
   char buffer[BUFFER_SIZE];
 };
 
@@ -44,6 +45,8 @@ bool refill(SourceFile* file) {
     file->end += static_cast<std::size_t>(got);
     if (file->end - file->start >= 2) break;
   }
+  // Looked for once per filling, so that lines without one are not searched.
+  file->carriage_return = std::memchr(file->buffer, '\r', file->end) != nullptr;
   return file->start < file->end;
 }
 
@@ -58,7 +61,7 @@ std::size_t read_text_line(SourceFile* file, char* out, std::size_t limit) {
     std::size_t span = available < limit - count ? available : limit - count;
     const char* newline = static_cast<const char*>(std::memchr(from, '\n', span));
     std::size_t take = newline ? static_cast<std::size_t>(newline - from) + 1 : span;
-    const char* cr = static_cast<const char*>(std::memchr(from, '\r', take));
+    const char* cr = file->carriage_return ? static_cast<const char*>(std::memchr(from, '\r', take)) : nullptr;
     if (cr) take = static_cast<std::size_t>(cr - from);
     if (out) std::memcpy(out + count, from, take);
     count += take;
@@ -116,6 +119,7 @@ SourceFile* SourceStack::open(const char* name) {
   if (!file || !copy) fatal_error(FATAL_NO_MEMORY);
   file->handle = handle;
   file->ended = false;
+  file->carriage_return = false;
   file->start = file->end = 0;
   std::memcpy(copy, name, length + 1);
 
@@ -165,6 +169,7 @@ int SourceStack::rewind() {
   SourceFile* file = files[depth - 1];
   file_system().rewind(file->handle);
   file->ended = false;
+  file->carriage_return = false;
   file->start = file->end = 0;
   line_counts[depth - 1] = 0;
   return 0;
