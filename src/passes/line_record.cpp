@@ -1,5 +1,6 @@
 #include "passes/line_record.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,22 +32,31 @@ std::size_t data_capacity = 0;
 
 namespace {
 
-// The record after `record` in the order they were made, or none after the
-// last. Walks go through the list in order, so the chunk of the previous
-// answer is tried first.
+// The records of one chunk whose following record is the next one in memory,
+// as far as they were made when the range was taken: walks go through the
+// list in order, so nearly every step falls inside it. The range only ever
+// falls short, never covers a record whose follower is not yet made.
+const LineRecord* run_begin = nullptr;
+const LineRecord* run_end = nullptr;
+
 bool holds(std::uint32_t chunk, const LineRecord* record) {
   return record >= record_chunks[chunk] && record < record_chunks[chunk] + RECORDS_PER_CHUNK;
 }
 
+// The record after `record` in the order they were made, or none after the
+// last.
 LineRecord* following(const LineRecord* record) {
-  static std::uint32_t chunk = 0;
-  if (chunk >= chunk_count || !holds(chunk, record)) {
-    for (chunk = 0; chunk < chunk_count && !holds(chunk, record);) ++chunk;
-    // Not a record of the pool: the list is broken.
-    if (chunk == chunk_count) fatal_error(FATAL_PASS_MISMATCH);
-  }
+  if (record >= run_begin && record < run_end) return const_cast<LineRecord*>(record + 1);
+  std::uint32_t chunk = 0;
+  while (chunk < chunk_count && !holds(chunk, record)) ++chunk;
+  // Not a record of the pool: the list is broken.
+  if (chunk == chunk_count) fatal_error(FATAL_PASS_MISMATCH);
+  const std::uint32_t first = chunk * RECORDS_PER_CHUNK;
+  const std::uint32_t followed = std::min(RECORDS_PER_CHUNK - 1, records_made - 1 - first);
+  run_begin = record_chunks[chunk];
+  run_end = record_chunks[chunk] + followed;
   std::uint32_t place = static_cast<std::uint32_t>(record - record_chunks[chunk]);
-  if (chunk * RECORDS_PER_CHUNK + place + 1 >= records_made) return nullptr;
+  if (first + place + 1 >= records_made) return nullptr;
   return place + 1 < RECORDS_PER_CHUNK ? record_chunks[chunk] + place + 1 : record_chunks[chunk + 1];
 }
 
@@ -105,5 +115,6 @@ int free_records() {
   std::free(record_chunks);
   record_chunks = nullptr;
   chunk_count = records_made = 0;
+  run_begin = run_end = nullptr;
   return result;
 }
