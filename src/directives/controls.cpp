@@ -11,8 +11,10 @@ namespace {
 // The statement's one finding, or 0; a finding counts once per run of the
 // control.
 void finish_control(std::uint16_t finding) {
-  current_record->errors = finding;
-  if (finding) ++error_count;
+  if (finding)
+    record_finding(finding, nullptr);
+  else
+    current_record->errors = 0;
   current_record->OpType = OPTYPE_CONTROL;
 }
 

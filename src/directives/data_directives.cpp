@@ -21,12 +21,6 @@ constexpr char ESCAPE = '\\';
 std::uint8_t gathered[MAX_DATA_BYTES];
 int gathered_count = 0;
 
-// Assigns the statement's one finding and counts it.
-void record_finding(std::uint16_t flag) {
-  current_record->errors = flag;
-  ++error_count;
-}
-
 void start_data_statement() {
   current_record->first_byte = 0;
   current_record->errors = 0;
@@ -38,14 +32,14 @@ void start_data_statement() {
 
 // A statement that failed keeps no data and does not move the counter.
 int fail_data_statement() {
-  record_finding(TOO_MANY_OPERANDS);
+  record_finding(TOO_MANY_OPERANDS, nullptr);
   current_record->first_byte = 0;
   current_record->data = 0;
   return 1;
 }
 
 int fail_without_items() {
-  record_finding(OPERAND_EXPECTED);
+  record_finding(OPERAND_EXPECTED, nullptr);
   current_record->OpType = OPTYPE_NONE;
   return 1;
 }
@@ -81,7 +75,7 @@ int finish_data_statement() {
     std::uint8_t* block = attach_data_block(current_record, static_cast<std::uint16_t>(gathered_count));
     std::memcpy(block, gathered, static_cast<std::size_t>(gathered_count));
   }
-  location_counter = static_cast<std::uint16_t>(location_counter + gathered_count);
+  advance_counter(static_cast<std::uint16_t>(gathered_count));
   return current_record->unresolved;
 }
 
@@ -139,12 +133,12 @@ int directive_org() {
   current_record->OpType = OPTYPE_NONE;
   if (count == 0) {
     current_record->unresolved = 0;
-    record_finding(OPERAND_EXPECTED);
+    record_finding(OPERAND_EXPECTED, nullptr);
     return 1;
   }
   if (count != 1) {
     current_record->unresolved = 0;
-    record_finding(TOO_MANY_OPERANDS);
+    record_finding(TOO_MANY_OPERANDS, nullptr);
     return 1;
   }
   std::uint16_t origin = 0;

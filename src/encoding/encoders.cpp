@@ -31,9 +31,9 @@ bool encode_register(std::uint8_t base_opcode, int number) {
 // ljmp, lcall, ajmp, acall and the short branches: the form is fixed whatever
 // the operands; then the one target. False when it has no value or the
 // operand count is wrong.
-bool encode_target_form(std::uint8_t length, std::uint8_t opcode, std::uint16_t* target) {
+bool encode_target_form(OpTypeValue kind, std::uint8_t opcode, std::uint16_t* target) {
   begin_statement();
-  encode_form(length, opcode, nullptr);
+  encode_form(kind, opcode, nullptr);
   return expect_operands(1, COUNT_PRINTED) && word_known(operand1, target);
 }
 
@@ -77,35 +77,20 @@ bool encode_accumulator_destination(std::uint8_t base_opcode, bool allow_direct_
   if (evaluate_byte(source, &direct) == EVAL_OK) {
     set_form(OPTYPE_CODE2, base_opcode + DIRECT_OFFSET);
     current_record->operand_bytes[0] = direct;
-    advance_counter(2);
     return true;
   }
   if (allow_direct_destination) return false;
   // A,direct waiting for its value: the opcode is written once it is known.
-  current_record->OpType = OPTYPE_CODE2;
+  set_kind_and_advance(OPTYPE_CODE2);
   current_record->unresolved = 1;
-  advance_counter(2);
   return true;
 }
 
 }  // namespace
 
-void begin_statement() {
-  current_record->errors = 0;
-  current_record->unresolved = 0;
-}
-
-void set_form(std::uint8_t optype, std::uint8_t opcode) {
-  current_record->OpType = optype;
+void set_form(OpTypeValue kind, std::uint8_t opcode) {
+  set_kind_and_advance(kind);
   current_record->first_byte = opcode;
-}
-
-void advance_counter(std::uint8_t bytes) { location_counter = static_cast<std::uint16_t>(location_counter + bytes); }
-
-void record_finding(std::uint16_t flag, const char* console_line) {
-  current_record->errors = flag;
-  ++error_count;
-  if (console_line) console_write(console_line);
 }
 
 bool expect_operands(std::uint8_t wanted, CountLines lines) {
@@ -141,9 +126,8 @@ bool displacement_to(std::uint16_t target, std::uint8_t* displacement) {
   return true;
 }
 
-bool encode_form(std::uint8_t length, std::uint8_t opcode, const char* byte_text) {
-  set_form(length, opcode);
-  advance_counter(length);
+bool encode_form(OpTypeValue kind, std::uint8_t opcode, const char* byte_text) {
+  set_form(kind, opcode);
   std::uint8_t value = 0;
   if (byte_text && byte_known(byte_text, &value)) current_record->operand_bytes[0] = value;
   return statement_complete();
@@ -180,7 +164,6 @@ bool encode_accumulator_source(std::uint8_t base_opcode, bool allow_direct_desti
     if (is_immediate(operand2)) {
       // Data first, then the destination; the destination is the first byte.
       set_form(OPTYPE_CODE3, base_opcode + DIRECT_DATA_OFFSET);
-      advance_counter(3);
       std::uint8_t data = 0;
       std::uint8_t direct = 0;
       if (!byte_known(operand2 + 1, &data) || !byte_known(operand1, &direct)) return false;
@@ -194,7 +177,7 @@ bool encode_accumulator_source(std::uint8_t base_opcode, bool allow_direct_desti
   // defined further down becomes in pass 2; anything else stays unresolved.
   set_form(OPTYPE_NONE, 0);
   current_record->unresolved = 1;
-  advance_counter(2);
+  advance_counter(kind_length(OPTYPE_CODE2));
   return false;
 }
 
@@ -203,7 +186,7 @@ bool encode_inc_dec(std::uint8_t base_opcode, bool allow_dptr) {
   if (!expect_operands(1, COUNT_PRINTED)) {
     // One byte of address space without code.
     set_form(OPTYPE_NONE, 0);
-    advance_counter(1);
+    advance_counter(kind_length(OPTYPE_CODE1));
     return false;
   }
   const OperandWord word = operand_word(operand1);
@@ -214,8 +197,7 @@ bool encode_inc_dec(std::uint8_t base_opcode, bool allow_dptr) {
   int number = register_literal(operand1);
   if (number != NO_REGISTER) return encode_register(base_opcode, number);
   // direct: the opcode is written once the value is known.
-  current_record->OpType = OPTYPE_CODE2;
-  advance_counter(2);
+  set_kind_and_advance(OPTYPE_CODE2);
   std::uint8_t direct = 0;
   if (!byte_known(operand1, &direct)) return false;
   current_record->first_byte = base_opcode + DIRECT_OFFSET;
@@ -268,7 +250,7 @@ bool encode_bit_relative(std::uint8_t base_opcode) {
 bool encode_bit_or_carry(std::uint8_t base_opcode) {
   begin_statement();
   if (!expect_operands(1, COUNT_PRINTED)) {
-    current_record->OpType = OPTYPE_NONE;
+    set_kind_and_advance(OPTYPE_NONE);
     return false;
   }
   if (operand_word(operand1) == WORD_C) return encode_form(OPTYPE_CODE1, base_opcode + CARRY_OFFSET, nullptr);

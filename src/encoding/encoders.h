@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "passes/line_record.h"
+
 // Opcode offsets from a group's base: the columns of the instruction-set map.
 constexpr std::uint8_t CARRY_OFFSET = 1;        // clr/cpl/setb c
 constexpr std::uint8_t DIRECT_A_OFFSET = 2;     // direct,A
@@ -59,19 +61,13 @@ bool encode_bit_relative(std::uint8_t base_opcode);
 // not move the counter.
 bool encode_bit_or_carry(std::uint8_t base_opcode);
 
-// The steps the encoders and the mnemonic handlers share. All of them work
-// on `current_record` and `location_counter`.
+// The steps the encoders and the mnemonic handlers share, beside those of
+// passes/line_record.h. All of them work on `current_record` and
+// `location_counter`.
 
-// Starts a statement: no finding yet, nothing unresolved.
-void begin_statement();
-// Sets the record's OpType and opcode.
-void set_form(std::uint8_t optype, std::uint8_t opcode);
-// Moves the counter past the statement's address space, once per statement
-// and before any reach test: branches count from the following instruction.
-void advance_counter(std::uint8_t bytes);
-// A finding: `flag` becomes the statement's only error bit, it counts once in
-// `error_count`, and `console_line` is printed unless it is null.
-void record_finding(std::uint16_t flag, const char* console_line);
+// The statement becomes of `kind` with the code byte `opcode`, and the
+// counter moves past the kind's length.
+void set_form(OpTypeValue kind, std::uint8_t opcode);
 
 // Whether the console lines of the operand-count findings are printed.
 enum CountLines : bool { COUNT_SILENT = false, COUNT_PRINTED = true };
@@ -88,10 +84,10 @@ enum CountLines : bool { COUNT_SILENT = false, COUNT_PRINTED = true };
 // false, with BRANCH_OUT_OF_BOUNDS recorded and reported, when out of reach.
 [[nodiscard]] bool displacement_to(std::uint16_t target, std::uint8_t* displacement);
 
-// The statement becomes the `length`-byte instruction `opcode` and the
-// counter moves past it; then the byte value of `byte_text`, unless it is
-// null, becomes the first operand byte. Returns the statement's completeness.
-bool encode_form(std::uint8_t length, std::uint8_t opcode, const char* byte_text);
+// The statement becomes the instruction `opcode` of `kind` and the counter
+// moves past it; then the byte value of `byte_text`, unless it is null,
+// becomes the first operand byte. Returns the statement's completeness.
+bool encode_form(OpTypeValue kind, std::uint8_t opcode, const char* byte_text);
 
 // True when the statement was assembled completely: no finding, not unresolved.
 [[nodiscard]] bool statement_complete();

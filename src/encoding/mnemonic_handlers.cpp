@@ -24,8 +24,7 @@ void encode_carry_logic(const CarryLogic& opcodes) {
     return;
   }
   begin_statement();
-  current_record->OpType = OPTYPE_CODE2;
-  advance_counter(2);
+  set_kind_and_advance(OPTYPE_CODE2);
   const bool complemented = is_complemented_bit(operand2);
   std::uint8_t bit = 0;
   // The opcode is written once the bit address is known.
@@ -91,7 +90,6 @@ int handle_cjne() {
     set_form(OPTYPE_CODE3,
              is_register_number(number) ? opcode_at(CJNE_RN, number)
                                          : opcode_at(CJNE_AT_RI, indirect_register_index(destination)));
-    advance_counter(3);
     if (!is_immediate(operand2)) {
       record_finding(ILLEGAL_OPERAND, nullptr);
       return 0;
@@ -100,10 +98,9 @@ int handle_cjne() {
   } else if (destination == WORD_A) {
     const bool immediate = is_immediate(operand2);
     set_form(OPTYPE_CODE3, immediate ? CJNE_A_DATA : CJNE_A_DIRECT);
-    advance_counter(3);
     compared = immediate ? operand2 + 1 : operand2;
   } else {
-    current_record->OpType = OPTYPE_NONE;
+    set_kind_and_advance(OPTYPE_NONE);
     record_finding(ILLEGAL_OPERAND, nullptr);
     return 0;
   }
@@ -134,7 +131,6 @@ int handle_djnz() {
   const int number = register_literal(operand1);
   if (is_register_number(number)) {
     set_form(OPTYPE_CODE2, opcode_at(DJNZ_RN, number));
-    advance_counter(2);
     if (word_known(operand2, &target) && displacement_to(target, &displacement))
       current_record->operand_bytes[0] = displacement;
     return 0;
@@ -184,7 +180,6 @@ constexpr MovToRegister MOV_TO_RN = {0x78, 0xF8, 0xA8};     // mov Rn,...
 
 void mov_to_dptr() {
   set_form(OPTYPE_CODE3, MOV_DPTR_DATA);
-  advance_counter(3);
   if (!is_immediate(operand2)) {
     record_finding(ILLEGAL_OPERAND, ILLEGAL_OPERAND_LINE);
     return;
@@ -197,7 +192,7 @@ void mov_to_dptr() {
 
 // A source that A cannot take: no code, and the counter stays.
 void refuse_without_code() {
-  current_record->OpType = OPTYPE_NONE;
+  set_kind_and_advance(OPTYPE_NONE);
   record_finding(ILLEGAL_OPERAND, nullptr);
 }
 
@@ -235,7 +230,6 @@ void mov_to_register(const MovToRegister& opcodes, std::uint8_t offset, OperandW
 // once into `first_slot`, then the other into the remaining operand byte.
 void encode_two_values(std::uint8_t opcode, const char* first_text, int first_slot, const char* second_text) {
   set_form(OPTYPE_CODE3, opcode);
-  advance_counter(3);
   std::uint8_t value = 0;
   if (!byte_known(first_text, &value)) return;
   current_record->operand_bytes[first_slot] = value;
@@ -290,7 +284,7 @@ int handle_mov() {
   const std::uint8_t held = current_record->OpType;  // 0 on a new record
   begin_statement();
   if (!expect_operands(2, COUNT_PRINTED)) {
-    current_record->OpType = OPTYPE_NONE;
+    set_kind_and_advance(OPTYPE_NONE);
     return 0;
   }
   const OperandWord destination = operand_word(operand1);
@@ -317,8 +311,7 @@ constexpr std::uint8_t MOVC_A_AT_A_DPTR = 0x93;  // movc a,@a+dptr
 
 int handle_movc() {
   begin_statement();
-  current_record->OpType = OPTYPE_CODE1;  // the opcode only for an accepted form
-  advance_counter(1);
+  set_kind_and_advance(OPTYPE_CODE1);  // the opcode only for an accepted form
   if (!expect_operands(2, COUNT_PRINTED)) return 0;
   if (operand_word(operand1) != WORD_A) {
     record_finding(ILLEGAL_OPERAND, ILLEGAL_OPERAND_LINE);
@@ -377,7 +370,8 @@ constexpr std::uint8_t XCHD_BASE = 0xD0;  // xchd
 // A refused form keeps the address space of the form it was taken for, with
 // one code byte 00.
 void refuse_form() {
-  set_form(OPTYPE_CODE1, 0);
+  current_record->OpType = OPTYPE_CODE1;  // the counter stays where the taken form put it
+  current_record->first_byte = 0;
   record_finding(ILLEGAL_OPERAND, nullptr);
 }
 

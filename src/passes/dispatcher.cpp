@@ -156,10 +156,7 @@ int dispatch_statement(const char* line, int pass) {
   // The first word is a label or an EQU name.
   char* label = word;
   current_record->errors = 0;
-  if (check_label(label)) {
-    current_record->errors = ILLEGAL_LABEL;
-    count_error();
-  }
+  if (check_label(label)) record_finding(ILLEGAL_LABEL, nullptr);
 
   char* keyword = next_statement_word(AFTER_LABEL_SEPARATORS);
   if (!keyword) {
@@ -184,8 +181,7 @@ int dispatch_statement(const char* line, int pass) {
     current_record->OpType = OPTYPE_NONE;
     current_record->unresolved = 0;
     current_record->address = location_counter;
-    current_record->errors = ILLEGAL_OP_CODE;
-    count_error();
+    record_finding(ILLEGAL_OP_CODE, nullptr);
     return DISPATCH_INSTRUCTION;
   }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/console.h"
 #include "driver/fatal_errors.h"
 
 LineRecord* current_record = nullptr;
@@ -11,6 +12,24 @@ LineRecord* record_list = nullptr;
 std::uint16_t location_counter = 0;
 std::uint32_t error_count = 0;
 std::uint32_t line_number = 0;
+
+void begin_statement() {
+  current_record->errors = 0;
+  current_record->unresolved = 0;
+}
+
+void set_kind_and_advance(OpTypeValue kind) {
+  current_record->OpType = kind;
+  advance_counter(kind_length(kind));
+}
+
+void advance_counter(std::uint16_t bytes) { location_counter = static_cast<std::uint16_t>(location_counter + bytes); }
+
+void record_finding(std::uint16_t flag, const char* console_line) {
+  current_record->errors = flag;
+  ++error_count;
+  if (console_line) console_write(console_line);
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The per-statement record list, the assembler's only intermediate form, with
-// its kinds, error bits and the globals every statement handler works on.
+// its kinds, error bits, the globals every statement handler works on and the
+// steps by which every handler fills its record.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +13,12 @@ enum OpTypeValue : std::uint8_t {
   OPTYPE_CONTROL = 0x81,
   OPTYPE_LABEL = 0x82,
 };
+
+// The bytes of address space a statement of `kind` takes: its length for
+// the code kinds, none for the others.
+[[nodiscard]] constexpr std::uint8_t kind_length(std::uint8_t kind) {
+  return kind >= OPTYPE_CODE1 && kind <= OPTYPE_CODE3 ? kind : 0;
+}
 
 // ErrorFlags: one bit per finding, reported lowest bit first.
 enum ErrorFlag : std::uint16_t {
@@ -64,6 +71,23 @@ extern LineRecord* record_list;         // first record; the last one is the spa
 extern std::uint16_t location_counter;  // next code address, wraps at 64K
 extern std::uint32_t error_count;       // errors of the run; never wraps to 0
 extern std::uint32_t line_number;       // lines read in the current reading
+
+// The steps every statement handler shares; they work on `current_record`,
+// `location_counter` and `error_count`.
+
+// Starts a statement: no finding yet, nothing unresolved.
+void begin_statement();
+// The statement becomes of `kind` and the counter moves past the address
+// space of that kind, so a length is stated once, in the kind. Once per
+// statement and before any reach test: branches count from the following
+// instruction.
+void set_kind_and_advance(OpTypeValue kind);
+// Moves the counter `bytes` on (wrapping at 64K), for address space that the
+// statement's kind does not state.
+void advance_counter(std::uint16_t bytes);
+// A finding: `flag` becomes the statement's only error bit, it counts once in
+// `error_count`, and `console_line` is printed unless it is null.
+void record_finding(std::uint16_t flag, const char* console_line);
 
 // A zeroed record from the record pool; the run ends through fatal_error with
 // FATAL_NO_MEMORY when none can be had.
