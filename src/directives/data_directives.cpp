@@ -115,8 +115,8 @@ int directive_dw() {
       current_record->unresolved = 1;
       value = 0;
     }
-    (void)append_byte(static_cast<std::uint8_t>(value >> 8));
-    (void)append_byte(static_cast<std::uint8_t>(value & 0xFF));
+    (void)append_byte(high_byte(value));
+    (void)append_byte(low_byte(value));
   }
   return finish_data_statement();
 }

@@ -2,6 +2,7 @@
 
 #include "driver/console.h"
 #include "encoding/operand_forms.h"
+#include "lexicon/text_helpers.h"
 #include "passes/dispatcher.h"
 #include "passes/line_record.h"
 #include "symbols/evaluator.h"
@@ -15,9 +16,6 @@ constexpr std::uint8_t INC_DPTR_OPCODE = 0xA3;  // inc dptr
 constexpr std::uint16_t PAGE_MASK = 0xF800;
 constexpr std::uint16_t PAGE_HIGH_BITS = 0x0700;
 constexpr int PAGE_BITS_SHIFT = 3;
-
-std::uint8_t low_byte(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
-std::uint8_t high_byte(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
 
 // A,Rn and Rn with a numeric literal: a number of 8 or more holds the one byte
 // without code and stays unresolved, so that pass 2 reports it.

@@ -4,6 +4,7 @@
 
 #include "encoding/encoders.h"
 #include "encoding/operand_forms.h"
+#include "lexicon/text_helpers.h"
 #include "passes/line_record.h"
 
 namespace {
@@ -186,8 +187,8 @@ void mov_to_dptr() {
   }
   std::uint16_t data = 0;
   if (!word_known(operand2 + 1, &data)) return;
-  current_record->operand_bytes[0] = static_cast<std::uint8_t>(data >> 8);
-  current_record->operand_bytes[1] = static_cast<std::uint8_t>(data & 0xFF);
+  current_record->operand_bytes[0] = high_byte(data);
+  current_record->operand_bytes[1] = low_byte(data);
 }
 
 // A source that A cannot take: no code, and the counter stays.

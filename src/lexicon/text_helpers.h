@@ -1,6 +1,9 @@
-// Blank trimming in place. Blanks are exactly the space, the tab and the
-// newline; every other character, a carriage return included, is text.
+// The text helpers every layer shares: blank trimming in place, the one case
+// folding, and the hex and decimal spellings of numbers with the split of a
+// word into its bytes. Blanks are exactly the space, the tab and the newline;
+// every other character, a carriage return included, is text.
 #pragma once
+#include <cstdint>
 
 [[nodiscard]] inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -14,3 +17,22 @@ char trim_blanks(char* text);
 char trim_leading_blanks(char* text);
 // Removes leading blanks; returns the text, for use inside a comparison.
 char* strip_leading_blanks(char* text);
+
+// A word's bytes.
+[[nodiscard]] constexpr std::uint8_t high_byte(std::uint16_t word) { return static_cast<std::uint8_t>(word >> 8); }
+[[nodiscard]] constexpr std::uint8_t low_byte(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
+
+// Two upper-case hex digits of `byte` at `out`; returns the place after them.
+char* put_hex_byte(char* out, std::uint8_t byte);
+// Four upper-case hex digits of `word` at `out`, high byte first; returns the
+// place after them.
+char* put_hex_word(char* out, std::uint16_t word);
+
+// Room for the decimal digits of any 32-bit number.
+constexpr int DECIMAL_DIGITS_MAX = 10;
+// The decimal digits of `value`, with `fill` in front up to `width`
+// characters, written so that they end just before `end`; returns where they
+// begin. No terminator.
+char* put_decimal_before(char* end, std::uint32_t value, int width, char fill);
+// The same written from `out` on; returns the place after them.
+char* put_decimal(char* out, std::uint32_t value, int width, char fill);

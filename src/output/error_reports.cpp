@@ -5,6 +5,7 @@
 
 #include "driver/console.h"
 #include "driver/options.h"
+#include "lexicon/text_helpers.h"
 #include "passes/line_record.h"
 #include "source/source_stack.h"
 
@@ -46,20 +47,12 @@ char last_map_name[FILE_NAME_SIZE];  // the name of the last "#%s" line
 
 // "%04X  %06u\n" by hand: the map gets one such line per instruction.
 const char* format_address_line(std::uint16_t address, std::uint32_t file_line) {
-  static constexpr const char* HEX_DIGITS = "0123456789ABCDEF";
   static constexpr int LINE_DIGITS = 6;
-  static char text[4 + 2 + 10 + 2];
-  for (int i = 0; i < 4; ++i) text[i] = HEX_DIGITS[(address >> (12 - 4 * i)) & 0xF];
-  text[4] = text[5] = ' ';
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + file_line % 10);
-    file_line /= 10;
-  } while (file_line != 0);
-  char* out = text + 6;
-  for (int i = count; i < LINE_DIGITS; ++i) *out++ = '0';
-  while (count > 0) *out++ = digits[--count];
+  static char text[4 + 2 + DECIMAL_DIGITS_MAX + 2];
+  char* out = put_hex_word(text, address);
+  *out++ = ' ';
+  *out++ = ' ';
+  out = put_decimal(out, file_line, LINE_DIGITS, '0');
   *out++ = '\n';
   *out = '\0';
   return text;

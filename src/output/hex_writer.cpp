@@ -5,12 +5,12 @@
 
 #include "driver/console.h"
 #include "driver/options.h"
+#include "lexicon/text_helpers.h"
 #include "passes/line_record.h"
 
 namespace {
 
 constexpr const char* END_RECORD = ":00000001FF\n";
-constexpr const char* HEX_DIGITS = "0123456789ABCDEF";
 // ":" count(2) address(4) type(2) data(2 per byte) checksum(2) "\n" NUL
 constexpr int HEX_LINE_SIZE = 1 + 2 + 4 + 2 + 2 * HEX_RECORD_BYTES + 2 + 1 + 1;
 
@@ -22,12 +22,6 @@ bool hex_to_console = false;
 void emit_line(const char* line) {
   if (hex_file) std::fputs(line, hex_file);
   if (hex_to_console) console_write(line);
-}
-
-char* put_hex_byte(char* out, std::uint8_t byte) {
-  out[0] = HEX_DIGITS[byte >> 4];
-  out[1] = HEX_DIGITS[byte & 0x0F];
-  return out + 2;
 }
 
 // The bytes gathered for the next data record, their load address, and the
@@ -46,8 +40,8 @@ void write_data_record(const PendingRecord& pending) {
   char* out = line;
   *out++ = ':';
   std::uint8_t count = static_cast<std::uint8_t>(pending.count);
-  std::uint8_t high = static_cast<std::uint8_t>(pending.start >> 8);
-  std::uint8_t low = static_cast<std::uint8_t>(pending.start & 0xFF);
+  std::uint8_t high = high_byte(pending.start);
+  std::uint8_t low = low_byte(pending.start);
   std::uint8_t sum = static_cast<std::uint8_t>(count + high + low);
   out = put_hex_byte(out, count);
   out = put_hex_byte(out, high);

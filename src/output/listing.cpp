@@ -33,7 +33,6 @@ constexpr const char* UNKNOWN_OPTYPE_CONSOLE = "ERROR : OpType must be 0, 1, 2, 
 constexpr const char* UNKNOWN_OPTYPE_LISTING = "ERROR : OpType must be 0, 1, 2, 3, 80h, 81h, or 82h \n";
 
 constexpr int LINE_BUFFER_SIZE = 256;
-constexpr const char* HEX_DIGITS = "0123456789ABCDEF";
 
 char source_line[LINE_BUFFER_SIZE];
 
@@ -58,14 +57,8 @@ class ListingLine {
     int used = static_cast<int>(end_ - column_start);
     if (used < width) put_spaces(width - used);
   }
-  void put_hex_byte(std::uint8_t byte) {
-    put(HEX_DIGITS[byte >> 4]);
-    put(HEX_DIGITS[byte & 0x0F]);
-  }
-  void put_hex_word(std::uint16_t word) {
-    put_hex_byte(static_cast<std::uint8_t>(word >> 8));
-    put_hex_byte(static_cast<std::uint8_t>(word & 0xFF));
-  }
+  void put_hex_byte(std::uint8_t byte) { end_ = ::put_hex_byte(end_, byte); }
+  void put_hex_word(std::uint16_t word) { end_ = ::put_hex_word(end_, word); }
   // The source text as read, ended with a line end when the reading gave it
   // none (a last line, a piece of an overlong line), so that nothing that
   // follows runs onto it.
@@ -79,15 +72,7 @@ class ListingLine {
   // The whole line with `number` in front ("%6u"), terminated.
   const char* numbered(std::uint32_t number) {
     *end_ = '\0';
-    char* start = text_ + NUMBER_ROOM;
-    int digits = 0;
-    do {
-      *--start = static_cast<char>('0' + number % 10);
-      number /= 10;
-      ++digits;
-    } while (number != 0);
-    for (; digits < NUMBER_WIDTH; ++digits) *--start = ' ';
-    return start;
+    return put_decimal_before(text_ + NUMBER_ROOM, number, NUMBER_WIDTH, ' ');
   }
   std::size_t length_from(const char* start) const { return static_cast<std::size_t>(end_ - start); }
   // The body alone, terminated.
@@ -97,7 +82,7 @@ class ListingLine {
   }
 
  private:
-  static constexpr int NUMBER_ROOM = 10;  // the widest 32-bit number
+  static constexpr int NUMBER_ROOM = DECIMAL_DIGITS_MAX;
   // Number, address, code column, a source line, and the continuation lines
   // of the largest data statement.
   static constexpr int BODY_SIZE = 32 + LINE_BUFFER_SIZE + 2 + (MAX_DATA_BYTES / DATA_BYTES_PER_LINE + 1) * 24;

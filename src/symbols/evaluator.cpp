@@ -71,18 +71,6 @@ int suffix_base(char c) {
   return 0;
 }
 
-// Writes `value` in decimal without terminator; returns the digit count.
-std::size_t write_decimal(std::uint16_t value, char* out) {
-  char reversed[DECIMAL_SIZE];
-  std::size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + value % 10);
-    value = static_cast<std::uint16_t>(value / 10);
-  } while (value != 0);
-  for (std::size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
-  return count;
-}
-
 // The digits are accumulated modulo 65536, so a number of any length keeps
 // its low 16 bits and nothing overflows.
 int number_value(Text text, std::uint16_t* value) {
@@ -195,7 +183,7 @@ struct WorkText {
   // unchanged, when the result would not fit.
   [[nodiscard]] bool replace(std::size_t from, std::size_t to, std::uint16_t number) {
     char digits[DECIMAL_SIZE];
-    std::size_t count = write_decimal(number, digits);
+    std::size_t count = static_cast<std::size_t>(put_decimal(digits, number, 0, '0') - digits);
     std::size_t new_length = length - (to - from) + count;
     if (new_length >= WORK_SIZE) return false;
     std::memmove(text + from + count, text + to, length - to + 1);  // with the terminator

@@ -43,4 +43,36 @@ TEST(TextHelpers, EmptyTextTouchesNothingAround) {
   EXPECT_EQ(buffer[2], 'y');
 }
 
+struct DecimalCase {
+  std::uint32_t value;
+  int width;
+  char fill;
+  const char* text;
+};
+
+TEST(TextHelpers, DecimalBothWaysWithWidthAndFill) {
+  const DecimalCase cases[] = {
+      {0, 0, ' ', "0"},          {7, 6, ' ', "     7"},  {123, 6, '0', "000123"},
+      {1234567, 6, '0', "1234567"}, {4294967295u, 0, ' ', "4294967295"},
+  };
+  for (const DecimalCase& c : cases) {
+    char forward[32];
+    *put_decimal(forward, c.value, c.width, c.fill) = '\0';
+    EXPECT_STREQ(forward, c.text) << c.value;
+    char backward[32];
+    backward[31] = '\0';
+    EXPECT_STREQ(put_decimal_before(backward + 31, c.value, c.width, c.fill), c.text) << c.value;
+  }
+}
+
+TEST(TextHelpers, HexIsUpperCaseHighByteFirst) {
+  char text[8] = {};
+  EXPECT_EQ(put_hex_word(text, 0xA05F), text + 4);
+  EXPECT_STREQ(text, "A05F");
+  EXPECT_EQ(put_hex_byte(text, 0x0E), text + 2);
+  EXPECT_STREQ(text, "0E5F");
+  EXPECT_EQ(high_byte(0xA05F), 0xA0);
+  EXPECT_EQ(low_byte(0xA05F), 0x5F);
+}
+
 }  // namespace
