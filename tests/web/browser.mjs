@@ -1,11 +1,11 @@
-// What the page's browser tests share: the skip rule, a static server on
-// 127.0.0.1 for the built page, Debian's Chromium driven by puppeteer-core,
+// What the page's browser tests share: the skip rule, the static server of
+// the README for the built page, Debian's Chromium driven by puppeteer-core,
 // and the golden fixtures.
 import { createRequire } from 'node:module';
-import { createServer } from 'node:http';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -34,31 +34,28 @@ export function findChromium() {
   return candidates.find((path) => path && existsSync(path)) ?? null;
 }
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.json': 'application/json',
-};
-
-// Serves `root` on 127.0.0.1 at a free port; resolves to {url, close}.
+// Serves `root` with the README's command, `python3 -m http.server`, run
+// in that folder on 127.0.0.1 at a free port; resolves to {url, close}.
 export function serveFolder(root) {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    let file = resolve(root, `.${path}`);
-    if (!file.startsWith(resolve(root))) {
-      response.writeHead(403).end();
-      return;
-    }
-    if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html');
-    if (!existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' });
-    response.end(readFileSync(file));
+  const server = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '0'], {
+    cwd: root, env: { ...process.env, PYTHONUNBUFFERED: '1' }, stdio: ['ignore', 'pipe', 'pipe'],
   });
-  return new Promise((done) => {
-    server.listen(0, '127.0.0.1', () => {
-      done({ url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((c) => server.close(c)) });
+  return new Promise((done, fail) => {
+    let said = '';
+    server.on('error', fail);
+    server.on('exit', (status) => fail(new Error(`python3 -m http.server ended with status ${status}: ${said}`)));
+    server.stdout.on('data', (chunk) => {
+      said += chunk;
+      const port = /port (\d+)/.exec(said)?.[1];
+      if (!port) return;
+      server.stdout.removeAllListeners('data');
+      server.removeAllListeners('exit');
+      server.stdout.resume();
+      server.stderr.resume();
+      done({
+        url: `http://127.0.0.1:${port}/`,
+        close: () => new Promise((closed) => { server.once('exit', closed); server.kill(); }),
+      });
     });
   });
 }

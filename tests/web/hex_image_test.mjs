@@ -9,7 +9,7 @@ import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { hexToBinary } from '../../web/src/hex_image.js';
+import { checkRecords, hexToBinary, parseImageSize } from '../../web/src/hex_image.js';
 import { fixturesRoot } from './browser.mjs';
 
 // One data record (or another type) with its checksum.
@@ -64,6 +64,14 @@ test('a given size overrides the default and must hold every byte', () => {
   assert.match(hexToBinary(hex, 0x20).error, /cannot hold the code up to 0020h/);
 });
 
+test('the size field reads bytes as the make rules do: decimal or 0x hexadecimal, 1 to 65536', () => {
+  const sizes = [['', undefined], [' 8192 ', 8192], ['0x2000', 8192], ['0X10000', 65536], ['65536', 65536], ['1', 1]];
+  for (const [field, size] of sizes) assert.deepEqual(parseImageSize(field), { size }, `"${field}"`);
+  for (const field of ['0', '65537', '0x10001', '2000h', '8k', '-16', '1e3', '0x']) {
+    assert.match(parseImageSize(field).error ?? '', /not a number of bytes/, `"${field}"`);
+  }
+});
+
 const refusals = [
   { name: 'two records give one address', hex: record(0x10, [1, 2]) + record(0x11, [3]) + END, message: /Overlapping records: address 0011h is given on line 1 and again on line 2/ },
   { name: 'code past FFFFh continued at 0000h', hex: record(0xfffe, [1, 2]) + record(0, [3]) + END, message: /runs past FFFFh and continues at 0000h/ },
@@ -79,5 +87,7 @@ for (const { name, hex, message } of refusals) {
     const result = hexToBinary(hex);
     assert.equal(result.image, undefined);
     assert.match(result.error, message);
+    // The .hex copy refuses the same object files.
+    assert.equal(checkRecords(hex).error, result.error);
   });
 }

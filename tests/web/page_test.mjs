@@ -13,7 +13,11 @@ import { join, resolve } from 'node:path';
 import {
   findChromium, launchChromium, loadPuppeteer, maskTimings, readFixture, repository, requireOrSkip, serveFolder,
 } from './browser.mjs';
-import { ALWAYS, CONTROLS } from '../../web/src/options.js';
+import { ALWAYS, makeControls } from '../../web/src/options.js';
+
+// The page's controls, made from the assembler's chip words as the page makes them.
+const words = JSON.parse(readFileSync(join(repository, 'contrib/korvax-words.json'), 'utf8'));
+const CONTROLS = makeControls(words.chips.map((chip) => chip.options));
 
 const site = resolve(process.env.KORVAX_SITE ?? join(repository, 'build-wasm/web/site'));
 const artifacts = resolve(process.env.KORVAX_ARTIFACTS ?? join(tmpdir(), 'korvax-web-artifacts'));
@@ -28,6 +32,7 @@ let server;
 let browser;
 let page;
 const pageErrors = [];
+const farRequests = [];  // anything the page asks of another place than its folder
 
 before(async () => {
   server = await serveFolder(site);
@@ -35,6 +40,9 @@ before(async () => {
   page = await browser.newPage();
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   page.on('console', (message) => { if (message.type() === 'error') pageErrors.push(message.text()); });
+  page.on('request', (request) => {
+    if (!request.url().startsWith(server.url) && !/^(blob|data):/.test(request.url())) farRequests.push(request.url());
+  });
   await openPage();
 });
 
@@ -159,13 +167,26 @@ async function downloadBytes(buttonId, name) {
 }
 
 describe('the page', () => {
-  test('loads with every control labelled and without script errors', async () => {
-    const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, select, button, [role="tab"]')]
-      .filter((e) => !(e.labels?.length || e.getAttribute('aria-label') || e.textContent.trim()))
-      .map((e) => e.id || e.outerHTML.slice(0, 60)));
-    assert.deepEqual(unlabelled, []);
+  test('loads with every control named by its label, as Chromium names them, and without script errors', async () => {
+    const unnamed = [];
+    for (const element of await page.$$('input, select, button, [role="tab"], [tabindex="0"], [contenteditable="true"]')) {
+      const node = await page.accessibility.snapshot({ root: element, interestingOnly: false });
+      if (!node?.name?.trim()) unnamed.push(await element.evaluate((e) => e.id || e.outerHTML.slice(0, 60)));
+    }
+    assert.deepEqual(unnamed, []);
+    // The names come from the visible labels.
+    const named = async (selector) => (await page.accessibility.snapshot({ root: await page.$(selector) })).name;
+    assert.equal(await named('#opt-chip'), 'Target chip');
+    assert.equal(await named('#open-files'), 'Open files…');
+    assert.equal(await named('#pane-err'), 'Error file');
+    assert.equal(await named('#editor .cm-content'), 'Source text');
     assert.deepEqual(await commandLineWords(), ['korvax', 'blink.asm', '-l', ...ALWAYS]);
     assert.deepEqual(pageErrors, []);
+  });
+
+  test('the chip menu offers the chip words of the assembler', async () => {
+    const offered = await page.$$eval('#opt-chip option', (list) => list.map((o) => o.value));
+    assert.deepEqual(offered, ['', ...words.chips.flatMap((chip) => chip.options).map((w) => `-${w}`)]);
   });
 
   // Fixtures whose command line the page's controls can give, and how their
@@ -278,12 +299,40 @@ describe('the page', () => {
     assert.deepEqual(image, readFileSync(join(work, 'image.bin')));
   });
 
-  test('the binary image of overlapping records is refused with a message', async () => {
+  test('a size in the image field overrides the default and must hold the code', async () => {
+    await openPage();
+    await page.select('#example', 'blink.asm');
+    await assemble();
+    const standard = await downloadBytes('download-bin', 'blink.bin');
+    for (const [field, length] of [['256', 256], ['0x100', 256], ['0x60', 0x60]]) {
+      await page.$eval('#image-size', (input, value) => { input.value = value; }, field);
+      const image = await downloadBytes('download-bin', 'blink.bin');
+      assert.equal(image.length, length, `size field ${field}`);
+      assert.deepEqual(image.subarray(0, standard.length), standard);
+      assert.ok(image.subarray(standard.length).every((b) => b === 0xff));
+    }
+    const refusals = [
+      ['0x50', /An image of 80 bytes cannot hold the code up to 0052h/],
+      ['8k', /not a number of bytes/],
+      ['0', /not a number of bytes/],
+      ['65537', /not a number of bytes/],
+    ];
+    for (const [field, message] of refusals) {
+      await page.$eval('#image-size', (input, value) => { input.value = value; }, field);
+      await page.click('#download-bin');
+      assert.match(await page.$eval('#download-message', (e) => e.textContent), message, `size field ${field}`);
+    }
+  });
+
+  test('overlapping records give a message instead of a .hex copy or an image', async () => {
     await openPage();
     await replaceText('org 10h\nnop\nnop\norg 11h\ninc a\n');
     await assemble();
-    await page.click('#download-bin');
-    assert.match(await page.$eval('#download-message', (e) => e.textContent), /Overlapping records: address 0011h/);
+    for (const button of ['download-hex', 'download-bin']) {
+      await page.$eval('#download-message', (e) => { e.textContent = ''; });
+      await page.click(`#${button}`);
+      assert.match(await page.$eval('#download-message', (e) => e.textContent), /Overlapping records: address 0011h/, button);
+    }
   });
 
   test('the chosen chip decides which SFR names are coloured and known', async () => {
@@ -303,22 +352,61 @@ describe('the page', () => {
     assert.equal((await panes()).status, '0\n');
   });
 
-  test('the keyboard alone reaches every control and assembles', async () => {
-    await openPage();
-    const reached = new Set();
-    for (let i = 0; i < 40; i++) {
+  // The element that shows the keyboard focus: the focused one, its label (the
+  // file input's button) or the editor's frame; its outline must be drawn.
+  const focusShown = () => page.evaluate(() => {
+    const element = document.activeElement;
+    const candidates = [element, ...(element.labels ?? []), element.closest('#editor')].filter(Boolean);
+    return candidates.some((c) => {
+      const style = getComputedStyle(c);
+      return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+    });
+  });
+
+  async function tabUntil(id, reached) {
+    for (let i = 0; i < 60; i++) {
       await page.keyboard.press('Tab');
-      const id = await page.evaluate(() => document.activeElement?.id || document.activeElement?.className);
-      reached.add(id);
-      if (id === 'assemble') break;
+      const at = await page.evaluate(() => document.activeElement?.id || document.activeElement?.className);
+      assert.ok(await focusShown(), `the focus on ${at} is not shown`);
+      reached.add(at);
+      if (at === id) return;
     }
-    for (const id of ['example', 'open-files', 'tab-0', 'file-name', 'new-file-name', 'add-file', ...CONTROLS.map((c) => c.id), 'assemble']) {
-      assert.ok(reached.has(id), `Tab never reaches ${id} (reached: ${[...reached].join(', ')})`);
+    assert.fail(`Tab never reaches ${id} (reached: ${[...reached].join(', ')})`);
+  }
+
+  test('the keyboard alone reaches every control, shows where it is, assembles and follows an error', async () => {
+    const fixture = readFixture('include_errors_with_every_output');
+    await openPage();
+    const main = fixture.files.find((f) => f.endsWith('/source.asm'));
+    await loadFiles([main, ...fixture.files.filter((f) => f !== main)]);
+    await page.evaluate(() => { document.activeElement?.blur(); window.scrollTo(0, 0); });
+    const reached = new Set();
+    await tabUntil('assemble', reached);
+    for (const id of ['example', 'open-files', 'tab-0', 'file-name', 'new-file-name', 'add-file', 'cm-content', ...CONTROLS.map((c) => c.id)]) {
+      assert.ok(reached.has(id), `Tab never reaches ${id} before Assemble (reached: ${[...reached].join(', ')})`);
     }
     const runs = Number(await page.$eval('body', (b) => b.dataset.runs ?? '0'));
     await page.keyboard.press('Enter');
     await page.waitForFunction((n) => Number(document.body.dataset.runs ?? '0') > n, {}, runs);
-    assert.equal((await panes()).status, '0\n');
+    assert.equal((await panes()).status, '3\n');
+    // On past the enabled downloads to the error file's first entry.
+    await tabUntil('entry', reached);
+    for (const id of ['image-size', 'download-obj', 'download-hex', 'download-bin', 'pane-console']) {
+      assert.ok(reached.has(id), `Tab never reaches ${id} after Assemble (reached: ${[...reached].join(', ')})`);
+    }
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');  // the second entry: line 3 of part.inc
+    assert.equal(await activeTabName(), 'part.inc');
+    const cursor = await cursorLine();
+    assert.equal(cursor.text, readFileSync(join(fixture.dir, 'part.inc'), 'utf8').split('\n')[2]);
+    assert.ok(cursor.focused);
+    // The file tabs: the arrow keys move between them.
+    await page.focus('#tab-1');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await activeTabName(), 'source.asm');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-0');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await activeTabName(), 'part.inc');
   });
 
   test('screenshots at 1280x800 and on a phone-sized window', async () => {
@@ -340,5 +428,6 @@ describe('the page', () => {
     await page.setViewport({ width: 1280, height: 800 });
     console.log(`screenshots in ${artifacts}`);
     assert.deepEqual(pageErrors, []);
+    assert.deepEqual(farRequests, [], 'the page asked for something outside its folder');
   });
 });

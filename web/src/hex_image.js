@@ -1,6 +1,8 @@
 // The object file (Intel HEX) as a binary image, by the rule the make rules
 // follow too: FFh fill from address 0000h; the size is the highest address
-// used plus one, rounded up to a multiple of 16 bytes. An image that would
+// used plus one, rounded up to a multiple of 16 bytes, unless a size is
+// given (decimal or 0x... hexadecimal), which must hold every byte. An image
+// that would
 // overlay bytes is refused: two records giving the same address, or code
 // that ran past FFFFh and that the HEX writer continued at 0000h.
 
@@ -30,9 +32,10 @@ export function parseHex(text) {
   return records;
 }
 
-// {image: Uint8Array} or {error: text}; `size`, when given, overrides the
-// default size (and must hold every byte).
-export function hexToBinary(text, size) {
+// The object file's data records once they are known to make one image:
+// {records, highest} or {error: text}. The .hex download and the binary
+// image both refuse what this refuses.
+export function checkRecords(text) {
   let records;
   try {
     records = parseHex(text);
@@ -59,6 +62,26 @@ export function hexToBinary(text, size) {
       highest = Math.max(highest, address);
     }
   }
+  return { records, highest };
+}
+
+// The size field of an image: '' for the default, else a number of bytes in
+// decimal or as 0x... hexadecimal, as the make rules' KORVAX_IMAGE_SIZE.
+// {size} (undefined for the default) or {error: text}.
+export function parseImageSize(text) {
+  const field = text.trim();
+  if (field === '') return { size: undefined };
+  const size = /^[0-9]+$/.test(field) ? Number(field) : /^0x[0-9a-f]+$/i.test(field) ? parseInt(field.slice(2), 16) : NaN;
+  if (!(size >= 1 && size <= 0x10000)) return { error: `The image size "${field}" is not a number of bytes from 1 to 65536 (decimal, or hexadecimal as 0x2000).` };
+  return { size };
+}
+
+// {image: Uint8Array} or {error: text}; `size`, when given, overrides the
+// default size (and must hold every byte).
+export function hexToBinary(text, size) {
+  const checked = checkRecords(text);
+  if (checked.error) return checked;
+  const { records, highest } = checked;
   const needed = highest + 1;
   const length = size ?? Math.ceil(needed / 16) * 16;
   if (length < needed) return { error: `An image of ${length} bytes cannot hold the code up to ${hexWord(highest)}h.` };

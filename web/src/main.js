@@ -9,8 +9,8 @@ import { classHighlighter } from '@lezer/highlight';
 
 import { asmLanguage } from './asm_language.js';
 import { assemble } from './assembler.js';
-import { CONTROLS, optionWords, chipOf } from './options.js';
-import { hexToBinary } from './hex_image.js';
+import { makeControls, optionWords, chipOf } from './options.js';
+import { checkRecords, hexToBinary, parseImageSize } from './hex_image.js';
 import { wordLists } from './word_lists.js';
 import blink from '../../examples/blink.asm';
 import helloUart from '../../examples/hello_uart.asm';
@@ -22,6 +22,7 @@ const EXAMPLES = [
   { name: 'segments.asm', title: 'segments.asm: 7-segment digits', text: segments },
 ];
 
+const CONTROLS = makeControls(wordLists.chipGroups);
 const $ = (id) => document.getElementById(id);
 const language = new Compartment();
 
@@ -124,7 +125,7 @@ function buildControls() {
   const box = $('controls');
   for (const control of CONTROLS) {
     const row = document.createElement('div');
-    row.className = 'control';
+    row.className = control.kind === 'select' ? 'control stacked' : 'control';
     const label = document.createElement('label');
     label.htmlFor = control.id;
     label.textContent = control.label;
@@ -144,7 +145,7 @@ function buildControls() {
   }
 }
 
-function commandArgs() { return optionWords(controlValues()); }
+function commandArgs() { return optionWords(CONTROLS, controlValues()); }
 
 function optionsChanged() {
   $('command-line').textContent = ['korvax', files[0]?.name ?? '', ...commandArgs()].join(' ');
@@ -256,16 +257,22 @@ function download(name, bytes, type) {
 
 function objectBase() { return (lastRun.names.obj ?? 'object.obj').replace(/\.obj$/i, ''); }
 
+// The .hex copy and the binary image follow the make rules: an object file
+// whose records cannot make one image gives a message instead of a file.
 function setupDownloads() {
+  const message = (text) => { $('download-message').textContent = text; };
   $('download-obj').addEventListener('click', () => download(`${objectBase()}.obj`, lastRun.outputs.obj, 'text/plain'));
-  $('download-hex').addEventListener('click', () => download(`${objectBase()}.hex`, lastRun.outputs.obj, 'text/plain'));
+  $('download-hex').addEventListener('click', () => {
+    const checked = checkRecords(lastRun.outputs.obj);
+    if (checked.error) return message(checked.error);
+    message('');
+    download(`${objectBase()}.hex`, lastRun.outputs.obj, 'text/plain');
+  });
   $('download-bin').addEventListener('click', () => {
-    const result = hexToBinary(lastRun.outputs.obj);
-    if (result.error) {
-      $('download-message').textContent = result.error;
-      return;
-    }
-    $('download-message').textContent = `Binary image: ${result.image.length} bytes from 0000h, unused bytes FFh.`;
+    const size = parseImageSize($('image-size').value);
+    const result = size.error ? size : hexToBinary(lastRun.outputs.obj, size.size);
+    if (result.error) return message(result.error);
+    message(`Binary image: ${result.image.length} bytes from 0000h, unused bytes FFh.`);
     download(`${objectBase()}.bin`, result.image, 'application/octet-stream');
   });
 }
@@ -292,6 +299,7 @@ function setupFiles() {
       loaded.splice(main, 1);
     }
     for (const f of loaded) addFile(f.name, f.text);
+    if (main >= 0) showFile(0);
     $('example').value = '';
     optionsChanged();
     event.target.value = '';

@@ -20,6 +20,8 @@ export function normalize(source) {
     operands: [...new Set(wordsOf([...source.operandWords, ...source.registers, ...source.functions]))],
     radixSuffixes: Object.keys(source.radixSuffixes),
     chips,
+    // The chip option words, one list per name set, the default chip's first.
+    chipGroups: source.chips.map((chip) => chip.options),
     // The chip the assembler takes when no chip option is given.
     defaultChip: source.chips[0].options[0],
   };
