@@ -170,8 +170,10 @@ describe('the page', () => {
   test('loads with every control named by its label, as Chromium names them, and without script errors', async () => {
     const unnamed = [];
     for (const element of await page.$$('input, select, button, [role="tab"], [tabindex="0"], [contenteditable="true"]')) {
+      // A placeholder is no label: it goes when the field is typed into.
       const node = await page.accessibility.snapshot({ root: element, interestingOnly: false });
-      if (!node?.name?.trim()) unnamed.push(await element.evaluate((e) => e.id || e.outerHTML.slice(0, 60)));
+      const placeholder = await element.evaluate((e) => e.getAttribute('placeholder'));
+      if (!node?.name?.trim() || node.name === placeholder) unnamed.push(await element.evaluate((e) => e.id || e.outerHTML.slice(0, 60)));
     }
     assert.deepEqual(unnamed, []);
     // The names come from the visible labels.
@@ -359,7 +361,9 @@ describe('the page', () => {
     const candidates = [element, ...(element.labels ?? []), element.closest('#editor')].filter(Boolean);
     return candidates.some((c) => {
       const style = getComputedStyle(c);
-      return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
+      const box = c.getBoundingClientRect();
+      const seen = style.opacity !== '0' && style.visibility !== 'hidden' && box.width > 2 && box.height > 2;
+      return seen && style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0;
     });
   });
 
