@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "lexicon/keyword_table.h"
+#include "lexicon/text_helpers.h"
 
 namespace {
 
@@ -99,9 +100,7 @@ static_assert(rows_ascending(), "rows must stay in ascending order for the looku
 
 bool equal_ignoring_case(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    char x = *a;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (x != *b) return false;
+    if (lower_ascii(*a) != *b) return false;
   }
   return *a == *b;
 }
@@ -117,10 +116,7 @@ int find_derivative(const char* word) {
     const char* name = derivative_names[d];
     std::size_t i = 0;
     for (; word[i] && name[i]; ++i) {
-      char a = word[i], b = name[i];
-      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-      if (a != b) break;
+      if (lower_ascii(word[i]) != lower_ascii(name[i])) break;
     }
     if (!word[i] && !name[i]) return d;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "lexicon/text_helpers.h"
 #include "port/derivative_sfrs.h"
 #include "symbols/evaluator.h"
 
@@ -56,8 +57,7 @@ bool all_of(const std::string& text, std::size_t from, const char* set) {
 
 std::string lower_case(const std::string& text) {
   std::string lower = text;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : lower) c = lower_ascii(c);
   return lower;
 }
 
