@@ -29,7 +29,7 @@ int set_option(std::int16_t* option, std::int16_t value) {
 }  // namespace
 
 int control_case() { return set_option(&case_sensitive, 1); }
-int control_list() { return set_option(&list_level, 1); }
+int control_list() { return set_option(&list_level, LIST_MAIN_FILE); }
 int control_nocase() { return set_option(&case_sensitive, 0); }
 int control_object() { return set_option(&object_enabled, 1); }
 int control_symbol() { return set_option(&symbols_enabled, 1); }
@@ -57,4 +57,4 @@ const Handler control_handlers[] = {
     control_object,   // object
     control_symbol,   // symbol
 };
-static_assert(std::size(control_handlers) == 6);
+static_assert(std::size(control_handlers) == CONTROL_COUNT);

@@ -160,4 +160,4 @@ const Handler directive_handlers[] = {
     directive_equ,  // equ
     directive_org,  // org
 };
-static_assert(std::size(directive_handlers) == 4);
+static_assert(std::size(directive_handlers) == DIRECTIVE_COUNT);

@@ -1,6 +1,7 @@
 // db, dw, equ and org: data bytes and words, the statement that begins with
 // equ, and a new location counter.
 #pragma once
+#include "lexicon/keyword_lists.h"
 #include "passes/dispatcher.h"
 
 constexpr int MAX_DATA_BYTES = 255;
@@ -17,4 +18,4 @@ int directive_equ();
 // returns 0, or 1 after an error or while the operand has no value.
 int directive_org();
 
-extern const Handler directive_handlers[4];  // db, dw, equ, org
+extern const Handler directive_handlers[DIRECTIVE_COUNT];  // db, dw, equ, org

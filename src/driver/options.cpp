@@ -46,13 +46,13 @@ struct LevelOption {
 constexpr char ANY = '\0';
 const LevelOption level_options[] = {
     {'c', &case_sensitive, ANY, 1, 1},
-    {'d', &display_level, 'x', 1, 2},
+    {'d', &display_level, 'x', DISPLAY_LINES, DISPLAY_EXTENDED},
     {'e', &error_file_enabled, ANY, 1, 1},
-    {'h', &hold_level, '1', 2, 1},
-    {'l', &list_level, 'x', 1, 2},
+    {'h', &hold_level, '1', HOLD_AFTER_PASSES, HOLD_AFTER_PASS_ONE},
+    {'l', &list_level, 'x', LIST_MAIN_FILE, LIST_EXTENDED},
     {'m', &map_enabled, ANY, 1, 1},
     {'o', &object_enabled, ANY, 1, 1},
-    {'q', &quiet_level, 'x', 1, 2},
+    {'q', &quiet_level, 'x', QUIET_REPORT, QUIET_SILENT},
     {'s', &symbols_enabled, ANY, 1, 1},
 };
 
@@ -76,9 +76,6 @@ constexpr const char* usage_lines[] = {
     "  8032, etc...   specifies target microcontroller (SFR addresses) \n",
 };
 
-// An option word is cut here; the unrecognized-parameter line shows the cut.
-constexpr std::size_t OPTION_WORD_SIZE = 256;
-
 bool is_option_separator(char c) { return c == '-' || c == '/' || c == ' ' || c == '\t' || c == '\n'; }
 
 // Appends `extension` to `base` in `target`; false when it does not fit.
@@ -101,7 +98,7 @@ void reset_options() {
 
 void apply_option(const char* argument) {
   while (*argument && is_option_separator(*argument)) ++argument;
-  char word[OPTION_WORD_SIZE];
+  char word[TEXT_SIZE];  // a longer word is cut; the unrecognized-parameter line shows the cut
   std::size_t length = 0;
   while (argument[length] && !is_option_separator(argument[length]) && length < sizeof word - 1) {
     word[length] = argument[length];

@@ -9,14 +9,25 @@
 
 class SourceStack;
 
-extern std::int16_t display_level;       // 0 none, 1 -d, 2 -dx
-extern std::int16_t list_level;          // 0 none, 1 -l, 2 -lx
+// The values of the level options; 0 is always the option not given.
+constexpr std::int16_t LEVEL_OFF = 0;
+constexpr std::int16_t DISPLAY_LINES = 1;     // -d: the assembly on the console
+constexpr std::int16_t DISPLAY_EXTENDED = 2;  // -dx: also each line as the passes read it
+constexpr std::int16_t LIST_MAIN_FILE = 1;    // -l, #list: the main file's lines
+constexpr std::int16_t LIST_EXTENDED = 2;     // -lx: every line of every file
+constexpr std::int16_t HOLD_AFTER_PASS_ONE = 1;  // -h1: stop when pass 1 found errors
+constexpr std::int16_t HOLD_AFTER_PASSES = 2;    // -h, -h2: stop before the listing step
+constexpr std::int16_t QUIET_REPORT = 1;         // -q: the console goes to the report file
+constexpr std::int16_t QUIET_SILENT = 2;         // -qx: the console goes nowhere
+
+extern std::int16_t display_level;       // LEVEL_OFF, DISPLAY_LINES, DISPLAY_EXTENDED
+extern std::int16_t list_level;          // LEVEL_OFF, LIST_MAIN_FILE, LIST_EXTENDED
 extern std::int16_t object_enabled;      // -o
 extern std::int16_t error_file_enabled;  // -e
 extern std::int16_t map_enabled;         // -m
-extern std::int16_t hold_level;          // 0 never, 2 -h/-h2, 1 -h1
+extern std::int16_t hold_level;          // LEVEL_OFF, HOLD_AFTER_PASS_ONE, HOLD_AFTER_PASSES
 extern std::int16_t case_sensitive;      // -c, #case, #nocase
-extern std::int16_t quiet_level;         // 0 screen, 1 -q report file, 2 -qx nothing
+extern std::int16_t quiet_level;         // LEVEL_OFF (the screen), QUIET_REPORT, QUIET_SILENT
 extern std::int16_t symbols_enabled;     // -s
 extern const SfrTable* target_sfr_table;
 

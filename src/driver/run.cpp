@@ -72,7 +72,7 @@ void print_symbol_list(const char* heading, const SymbolTable& table, bool holds
 const char* output_replacing_source() {
   const char* names[5];
   std::size_t count = 0;
-  if (quiet_level == 1) names[count++] = report_name;
+  if (quiet_level == QUIET_REPORT) names[count++] = report_name;
   if (list_level != 0) names[count++] = listing_name;
   if (object_enabled != 0) names[count++] = object_name;
   if (error_file_enabled != 0) names[count++] = error_name;
@@ -124,14 +124,14 @@ int run_assembler(int argc, char** argv) {
     return 1;
   }
 
-  if (quiet_level == 1) {
+  if (quiet_level == QUIET_REPORT) {
     if (!console_redirect_to(report_name)) {
       console_print("Unable to Open File: %s\n", report_name);
       return 1;
     }
     remember_output_file(report_name);
   }
-  if (quiet_level == 2) console_discard();
+  if (quiet_level == QUIET_SILENT) console_discard();
 
   console_print("\n%s 8051 cross-assembler, version %s\n", PROGRAM_NAME, PROGRAM_VERSION);
   if (source_stack) source_stack->~SourceStack();

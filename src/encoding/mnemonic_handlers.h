@@ -1,11 +1,8 @@
-// The 44 mnemonic handlers, in the order of mnemonic_table: most hand their
+// The mnemonic handlers, in the order of mnemonic_table: most hand their
 // statement to an operand-form encoder, twelve have forms of their own.
 #pragma once
-#include <cstddef>
-
+#include "lexicon/keyword_lists.h"
 #include "passes/dispatcher.h"
-
-constexpr std::size_t MNEMONIC_COUNT = 44;  // the words of mnemonic_table
 
 // Slot i assembles word i of mnemonic_table into `current_record`, moving
 // `location_counter` and counting findings in `error_count`.

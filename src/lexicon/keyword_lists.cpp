@@ -13,23 +13,23 @@ constexpr const char* mnemonic_words[] = {
     "reti",  "rl",   "rlc",  "rr",   "rrc",  "setb", "sjmp", "subb",  // 32-39
     "swap",  "xch",  "xchd", "xrl",                                   // 40-43
 };
-static_assert(std::size(mnemonic_words) == 44);
+static_assert(std::size(mnemonic_words) == MNEMONIC_COUNT);
 static_assert(strictly_ascending(mnemonic_words));
 static_assert(all_initials_are_letters(mnemonic_words));
 constexpr LetterIndex mnemonic_letters = build_letter_index(mnemonic_words);
 
 constexpr const char* directive_words[] = {"db", "dw", "equ", "org"};
-static_assert(std::size(directive_words) == 4);
+static_assert(std::size(directive_words) == DIRECTIVE_COUNT);
 static_assert(strictly_ascending(directive_words));
 constexpr LetterIndex directive_letters = build_letter_index(directive_words);
 
 constexpr const char* control_words[] = {"case", "include", "list", "nocase", "object", "symbol"};
-static_assert(std::size(control_words) == 6);
+static_assert(std::size(control_words) == CONTROL_COUNT);
 static_assert(strictly_ascending(control_words));
 constexpr LetterIndex control_letters = build_letter_index(control_words);
 
 }  // namespace
 
-const KeywordTable mnemonic_table(44, mnemonic_letters.data(), mnemonic_words);
-const KeywordTable directive_table(4, directive_letters.data(), directive_words);
-const KeywordTable control_table(6, control_letters.data(), control_words);
+const KeywordTable mnemonic_table(MNEMONIC_COUNT, mnemonic_letters.data(), mnemonic_words);
+const KeywordTable directive_table(DIRECTIVE_COUNT, directive_letters.data(), directive_words);
+const KeywordTable control_table(CONTROL_COUNT, control_letters.data(), control_words);

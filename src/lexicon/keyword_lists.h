@@ -3,7 +3,12 @@
 #pragma once
 #include "lexicon/keyword_table.h"
 
-extern const KeywordTable mnemonic_table;   // 44 instruction mnemonics
+// The words of each table, which its handler table has as many slots for.
+constexpr std::int16_t MNEMONIC_COUNT = 44;
+constexpr std::int16_t DIRECTIVE_COUNT = 4;
+constexpr std::int16_t CONTROL_COUNT = 6;
+
+extern const KeywordTable mnemonic_table;   // the instruction mnemonics
 extern const KeywordTable directive_table;  // db, dw, equ, org
 extern const KeywordTable control_table;    // the words after "#"
 

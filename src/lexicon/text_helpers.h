@@ -5,6 +5,11 @@
 #pragma once
 #include <cstdint>
 
+// The room of every text the assembler holds, its terminator included: a
+// source line as read (at most 255 characters at a time), the statement's
+// working copy, an operand, a name or an EQU text, a command-line word.
+constexpr int TEXT_SIZE = 256;
+
 [[nodiscard]] inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // The program's one case folding: A to Z become a to z, nothing else changes.

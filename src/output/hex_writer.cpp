@@ -114,7 +114,7 @@ int write_hex_file() {
   // #object without -o leaves no file open: the lines then go to the console
   // copy alone.
   hex_file = object_enabled != 0 ? object_file : nullptr;
-  hex_to_console = display_level == 1 || display_level == 2;
+  hex_to_console = display_level == DISPLAY_LINES || display_level == DISPLAY_EXTENDED;
   if (hex_file) console_print("writing file %s to disk\n", object_name);
 
   // The spare record at the end of the list is never a statement.

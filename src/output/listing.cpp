@@ -32,9 +32,8 @@ constexpr const char* CONTINUATION_INDENT = "             ";  // 13: under the f
 constexpr const char* UNKNOWN_OPTYPE_CONSOLE = "ERROR : OpType must be 0, 1, 2, 3, 80h or 81h\n";
 constexpr const char* UNKNOWN_OPTYPE_LISTING = "ERROR : OpType must be 0, 1, 2, 3, 80h, 81h, or 82h \n";
 
-constexpr int LINE_BUFFER_SIZE = 256;
 
-char source_line[LINE_BUFFER_SIZE];
+char source_line[TEXT_SIZE];
 
 // One listing line, formatted once for the console and the listing file. The
 // body (everything after the number) is built at a fixed offset so that each
@@ -85,7 +84,7 @@ class ListingLine {
   static constexpr int NUMBER_ROOM = DECIMAL_DIGITS_MAX;
   // Number, address, code column, a source line, and the continuation lines
   // of the largest data statement.
-  static constexpr int BODY_SIZE = 32 + LINE_BUFFER_SIZE + 2 + (MAX_DATA_BYTES / DATA_BYTES_PER_LINE + 1) * 24;
+  static constexpr int BODY_SIZE = 32 + TEXT_SIZE + 2 + (MAX_DATA_BYTES / DATA_BYTES_PER_LINE + 1) * 24;
   char text_[NUMBER_ROOM + BODY_SIZE + 1];
   char* end_ = text_ + NUMBER_ROOM;
 };
@@ -100,7 +99,7 @@ std::uint32_t main_line_count = 0;
 
 // Reads the next line of the walk; false when every file is at its end.
 bool read_next_line() {
-  if (!source_stack->read_line(source_line, LINE_BUFFER_SIZE)) return false;
+  if (!source_stack->read_line(source_line, TEXT_SIZE)) return false;
   ++line_number;
   return true;
 }
@@ -118,9 +117,9 @@ struct ListingRoute {
 };
 
 ListingRoute route_line() {
-  bool regular = listing_level == 1 && source_stack->depth == 1;
+  bool regular = listing_level == LIST_MAIN_FILE && source_stack->depth == 1;
   if (regular) ++main_line_count;
-  return {listing_level == 2 || regular, regular ? main_line_count : line_number};
+  return {listing_level == LIST_EXTENDED || regular, regular ? main_line_count : line_number};
 }
 
 // Sends the line just built to the console and, by the listing rules, to the
@@ -240,7 +239,7 @@ bool is_instruction(std::uint8_t op_type) {
 // record changes.
 void replay_control() {
   (void)trim_leading_blanks(source_line);
-  (void)dispatch_statement(source_line, 1);
+  (void)dispatch_statement(source_line, PASS_ONE);
 }
 
 void walk_records(LineRecord* spare) {

@@ -12,21 +12,19 @@
 #include "passes/line_record.h"
 #include "symbols/symbol_table.h"
 
-char operand1[OPERAND_SIZE];
-char operand2[OPERAND_SIZE];
-char operand3[OPERAND_SIZE];
+char operand1[TEXT_SIZE];
+char operand2[TEXT_SIZE];
+char operand3[TEXT_SIZE];
 std::uint8_t operand_count = 0;
 
 namespace {
 
-constexpr int WORK_SIZE = 256;
-
 // The statement tokenizer: a position in the dispatcher's working copy.
-char work_copy[WORK_SIZE];
+char work_copy[TEXT_SIZE];
 char* scan_position = nullptr;
 
 // An empty text inside the working copy, for a statement that ends early.
-char* scan_end() { return work_copy + WORK_SIZE - 1; }
+char* scan_end() { return work_copy + TEXT_SIZE - 1; }
 
 
 // The label characters: letters, digits, "_" and ".".
@@ -93,7 +91,7 @@ int split_operands() {
     char* piece = next_statement_word(OPERAND_SEPARATORS);
     if (!piece) break;
     // The piece, blanks at both ends left out; pieces come from the
-    // 256-character working copy, so they always fit.
+    // TEXT_SIZE working copy, so they always fit.
     while (is_blank(*piece)) ++piece;
     std::size_t length = std::strlen(piece);
     while (length > 0 && is_blank(piece[length - 1])) --length;
@@ -123,9 +121,9 @@ int dispatch_statement(const char* line, int pass) {
   // The working copy: at most 255 characters of the line, cut at the first
   // ";", without the blanks at both ends; one pass over the line makes it.
   const char* from = line;
-  while (from < line + WORK_SIZE - 1 && is_blank(*from)) ++from;
+  while (from < line + TEXT_SIZE - 1 && is_blank(*from)) ++from;
   std::size_t length = 0;
-  const std::size_t limit = WORK_SIZE - 1 - static_cast<std::size_t>(from - line);
+  const std::size_t limit = TEXT_SIZE - 1 - static_cast<std::size_t>(from - line);
   for (char c; length < limit && (c = from[length]) != '\0' && c != ';'; ++length) work_copy[length] = c;
   while (length > 0 && is_blank(work_copy[length - 1])) --length;
   work_copy[length] = '\0';
@@ -160,7 +158,7 @@ int dispatch_statement(const char* line, int pass) {
 
   char* keyword = next_statement_word(AFTER_LABEL_SEPARATORS);
   if (!keyword) {
-    if (pass == 1) {
+    if (pass == PASS_ONE) {
       current_record->OpType = OPTYPE_LABEL;
       current_record->unresolved = 0;
       if (current_record->errors != 0) return DISPATCH_LABEL_ONLY;
@@ -171,7 +169,7 @@ int dispatch_statement(const char* line, int pass) {
 
   slot = mnemonic_table.lookup(keyword);
   if (slot >= 0) {
-    if (pass == 1) enter_label(label);
+    if (pass == PASS_ONE) enter_label(label);
     current_record->address = location_counter;
     return call_mnemonic(slot);
   }
@@ -190,10 +188,10 @@ int dispatch_statement(const char* line, int pass) {
   current_record->address = location_counter;
   if (slot == DIRECTIVE_EQU) {
     char* text = equ_text();
-    if (pass == 1 && equates.insert_equate(label, text, case_sensitive) == SYMBOL_PRESENT) report_duplicate();
+    if (pass == PASS_ONE && equates.insert_equate(label, text, case_sensitive) == SYMBOL_PRESENT) report_duplicate();
     return DISPATCH_DIRECTIVE;
   }
-  if (pass == 1) enter_label(label);
+  if (pass == PASS_ONE) enter_label(label);
   directive_handlers[slot]();
   return DISPATCH_DIRECTIVE;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "lexicon/text_helpers.h"
+
 // A statement handler: no arguments, works on `current_record` and the
 // globals; what it returns is not used by the dispatcher.
 using Handler = int (*)();
@@ -15,10 +17,9 @@ enum DispatchResult : int {
   DISPATCH_CONTROL = 5,
 };
 
-constexpr int OPERAND_SIZE = 256;
-extern char operand1[OPERAND_SIZE];
-extern char operand2[OPERAND_SIZE];
-extern char operand3[OPERAND_SIZE];
+extern char operand1[TEXT_SIZE];
+extern char operand2[TEXT_SIZE];
+extern char operand3[TEXT_SIZE];
 extern std::uint8_t operand_count;  // 0-3, or MORE_THAN_THREE_OPERANDS
 
 // operand_count after a statement with a fourth operand: every handler takes
@@ -40,9 +41,13 @@ inline constexpr SeparatorSet AFTER_LABEL_SEPARATORS(" ,;\t\n");
 inline constexpr SeparatorSet EQU_TEXT_SEPARATORS("\n");
 inline constexpr SeparatorSet OPERAND_SEPARATORS(",;\n");
 
-// Assembles one line (at most 255 characters) in pass 1 or 2; returns a
-// DispatchResult. Writes `current_record`, the symbol tables (pass 1 only),
-// `error_count` and the operand globals.
+// The passes: pass 1 enters the names, pass 2 only assembles again.
+constexpr int PASS_ONE = 1;
+constexpr int PASS_TWO = 2;
+
+// Assembles one line (at most 255 characters) in PASS_ONE or PASS_TWO;
+// returns a DispatchResult. Writes `current_record`, the symbol tables (pass
+// 1 only), `error_count` and the operand globals.
 int dispatch_statement(const char* line, int pass);
 
 // The next word of the statement being dispatched: separators skipped, the one

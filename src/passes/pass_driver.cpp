@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr int LINE_BUFFER_SIZE = 256;
-
-char read_buffer[LINE_BUFFER_SIZE];
+char read_buffer[TEXT_SIZE];
 
 bool keeps_record(int result) {
   return result == DISPATCH_INSTRUCTION || result == DISPATCH_DIRECTIVE || result == DISPATCH_LABEL_ONLY ||
@@ -43,22 +41,22 @@ void run_pass_one() {
   record_list = current_record = allocate_record();
   console_write("pass 1\n");
 
-  while (source_stack->read_line(read_buffer, LINE_BUFFER_SIZE)) {
+  while (source_stack->read_line(read_buffer, TEXT_SIZE)) {
     ++line_number;
     const char* statement = statement_text();
     if (*statement == '\0') continue;
-    if (display_level == 2) console_print("%4u %s", line_number, read_buffer);
+    if (display_level == DISPLAY_EXTENDED) console_print("%4u %s", line_number, read_buffer);
     current_record->line = line_number;
     current_record->address = location_counter;
 
-    int result = dispatch_statement(statement, 1);
+    int result = dispatch_statement(statement, PASS_ONE);
     if ((result == DISPATCH_INSTRUCTION || result == DISPATCH_DIRECTIVE) && current_record->unresolved &&
-        display_level == 2) {
+        display_level == DISPLAY_EXTENDED) {
       console_write("- - - Unresolved operand(s) during pass 1\n");
     }
     if (!keeps_record(result)) continue;
     if (current_record->errors != 0 && display_level != 0) {
-      if (display_level == 1) console_print("%4u %s", line_number, read_buffer);
+      if (display_level == DISPLAY_LINES) console_print("%4u %s", line_number, read_buffer);
       print_error_flags(current_record->errors);
     }
     link_new_record();
@@ -71,8 +69,8 @@ void run_pass_one() {
 // before it are only read past. The source ending first is fatal.
 void read_up_to(std::uint32_t line) {
   while (line_number < line) {
-    bool got = line_number + 1 == line ? source_stack->read_line(read_buffer, LINE_BUFFER_SIZE) != nullptr
-                                       : source_stack->skip_line(LINE_BUFFER_SIZE);
+    bool got = line_number + 1 == line ? source_stack->read_line(read_buffer, TEXT_SIZE) != nullptr
+                                       : source_stack->skip_line(TEXT_SIZE);
     if (!got) {
       console_write("Read Error\n");
       pause_for_key();
@@ -96,14 +94,14 @@ void run_pass_two() {
     // A recorded line that reads as blank now: the source changed.
     const char* statement = statement_text();
     if (*statement == '\0') fatal_error(FATAL_PASS_MISMATCH);
-    if (display_level == 2) console_print("%6d %s", static_cast<int>(line_number), statement);
+    if (display_level == DISPLAY_EXTENDED) console_print("%6d %s", static_cast<int>(line_number), statement);
     record->line = line_number;
     location_counter = record->address;
 
-    int result = dispatch_statement(statement, 2);
+    int result = dispatch_statement(statement, PASS_TWO);
     if (result == DISPATCH_INSTRUCTION || result == DISPATCH_DIRECTIVE) {
       if (record->unresolved) {
-        if (display_level < 2) console_print("%4u %s", line_number, statement);
+        if (display_level != DISPLAY_EXTENDED) console_print("%4u %s", line_number, statement);
         record->errors |= UNRESOLVED_OPERAND;
         std::memset(record->operand_bytes, 0, sizeof record->operand_bytes);
         ++error_count;
@@ -114,7 +112,7 @@ void run_pass_two() {
     if (record->errors != 0) print_error_flags(record->errors);
   }
   // The rest of the source, included files still open among it.
-  while (source_stack->skip_line(LINE_BUFFER_SIZE)) ++line_number;
+  while (source_stack->skip_line(TEXT_SIZE)) ++line_number;
   // What runs after the passes (the controls of the listing) writes into the
   // spare record, never into a statement's.
   current_record = record_list;
@@ -127,7 +125,7 @@ int run_passes() {
   run_pass_one();
   if (error_count != 0) {
     console_print("\n%u error(s) encountered in first pass\n", error_count);
-    if (hold_level == 1) return 1;
+    if (hold_level == HOLD_AFTER_PASS_ONE) return 1;
   }
   run_pass_two();
   if (error_count != 0) console_print("\n%u error(s) encountered in second pass\n", error_count);

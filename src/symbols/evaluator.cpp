@@ -14,8 +14,6 @@ namespace {
 // products become decimal numbers: each rewrite turns three or more
 // characters into at most five. A text that would outgrow this fails.
 constexpr std::size_t WORK_SIZE = 512;
-// Names and EQU texts come from source lines of at most 255 characters.
-constexpr std::size_t NAME_SIZE = 256;
 constexpr std::size_t DECIMAL_SIZE = 5;  // "65535"
 
 constexpr std::uint16_t LOW_BYTE = 0x00FF;
@@ -124,7 +122,7 @@ int term_value(Text text, int depth, Budget& budget, std::uint16_t* value) {
     return EVAL_OK;
   }
 
-  if (term.empty() || term.size() >= NAME_SIZE) return EVAL_FAILED;
+  if (term.empty() || term.size() >= TEXT_SIZE) return EVAL_FAILED;
 
   // One key serves both tables; an empty table is not asked.
   const NameKey key = name_key(term.begin, term.size(), case_sensitive);

@@ -161,10 +161,10 @@ int SymbolTable::lookup_label(char* name, std::uint16_t* value, int case_sensiti
 int SymbolTable::lookup_equate(char* name, char* buffer, int case_sensitive) const {
   const SymbolEntry* entry = find(name, case_sensitive);
   if (!entry) return SYMBOL_ABSENT;
-  // Texts come from source lines of at most 255 characters; the bound keeps
-  // the copy inside the caller's 256 characters whatever was stored.
+  // Texts come from source lines of at most TEXT_SIZE - 1 characters; the
+  // bound keeps the copy inside the caller's buffer whatever was stored.
   std::size_t length = std::strlen(entry->text);
-  if (length > 255) length = 255;
+  if (length > TEXT_SIZE - 1) length = TEXT_SIZE - 1;
   std::memcpy(buffer, entry->text, length);
   buffer[length] = '\0';
   return SYMBOL_DONE;
@@ -185,7 +185,7 @@ void SymbolTable::print_list(bool holds_texts, bool to_console, std::FILE* listi
     if (to_console) console_write(piece);
     if (listing) std::fputs(piece, listing);
   };
-  char piece[2 * 256 + 8];
+  char piece[2 * TEXT_SIZE + 8];
   for (std::size_t i = 0; i < count; ++i) {
     if (holds_texts) {
       std::snprintf(piece, sizeof piece, "%16s:%16s", sorted[i]->name(), sorted[i]->text);

@@ -51,7 +51,7 @@ class SymbolTable {
   int insert_equate(char* name, char* text, int case_sensitive);
 
   // SYMBOL_DONE with the value or the text (copied into a buffer of at least
-  // 256 characters), or SYMBOL_ABSENT leaving the place untouched.
+  // TEXT_SIZE characters), or SYMBOL_ABSENT leaving the place untouched.
   [[nodiscard]] int lookup_label(char* name, std::uint16_t* value, int case_sensitive) const;
   [[nodiscard]] int lookup_equate(char* name, char* buffer, int case_sensitive) const;
 

@@ -226,7 +226,7 @@ TEST_F(DataDirectives, ASecondEquOfANameIsADuplicate) {
   EXPECT_EQ(current_record->errors, DUPLICATE_LABEL);
   EXPECT_EQ(error_count, 1u);
   char name[] = "x";
-  char text[OPERAND_SIZE];
+  char text[TEXT_SIZE];
   ASSERT_EQ(equates.lookup_equate(name, text, 0), SYMBOL_DONE);
   EXPECT_STREQ(text, "5");
 }

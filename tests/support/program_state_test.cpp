@@ -69,7 +69,7 @@ TEST_F(ProgramState, ResetLeavesNoTraceOfAnEarlierRun) {
   location_counter = 0x1234;
   error_count = 7;
   line_number = 9;
-  std::snprintf(operand1, OPERAND_SIZE, "a");
+  std::snprintf(operand1, TEXT_SIZE, "a");
   operand_count = 3;
   ASSERT_EQ(define_label("stale", 1), SYMBOL_DONE);
   ASSERT_EQ(define_equate("stale", "2"), SYMBOL_DONE);
