@@ -29,7 +29,6 @@ std::FILE* object_file = nullptr;
 std::FILE* error_file = nullptr;
 std::FILE* map_file = nullptr;
 
-SourceStack* source_stack = nullptr;
 
 namespace {
 

@@ -1,13 +1,11 @@
 // The run's options, file names and output files, set from the command line
-// (and by the controls in the source), and the one source stack.
+// (and by the controls in the source).
 #pragma once
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 
 #include "lexicon/sfr_tables.h"
-
-class SourceStack;
 
 // The values of the level options; 0 is always the option not given.
 constexpr std::int16_t LEVEL_OFF = 0;
@@ -45,7 +43,6 @@ extern std::FILE* object_file;
 extern std::FILE* error_file;
 extern std::FILE* map_file;
 
-extern SourceStack* source_stack;  // room for 16 files; made by the run
 
 // The chip option words (given after "-" or "/") and their name sets.
 struct ChipOption {
@@ -66,9 +63,10 @@ constexpr const char* PROGRAM_VERSION = "1.32";
 // Sets every option to 0 and target_sfr_table to none.
 void reset_options();
 
-// Applies one option argument. Prints the unrecognized-parameter message and
-// returns true for an unknown word; an unknown microcontroller word prints
-// its message and ends the program with status 1.
+// Applies one option argument; an argument of separators only does nothing.
+// An unknown word prints the unrecognized-parameter message and changes
+// nothing; an unknown microcontroller word prints its message and ends the
+// program with status 1.
 void apply_option(const char* argument);
 
 // Fills source_name and the five output names from the first argument.

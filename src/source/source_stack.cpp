@@ -7,6 +7,8 @@
 #include "driver/fatal_errors.h"
 #include "driver/file_system.h"
 
+SourceStack* source_stack = nullptr;
+
 struct SourceFile {
   static constexpr std::size_t BUFFER_SIZE = 16 * 1024;
   int handle;            // of the installed file system

@@ -52,3 +52,5 @@ class SourceStack {
  private:
   bool next_line(char* buffer, std::uint16_t size);
 };
+
+extern SourceStack* source_stack;  // the run's stack, room for 16 files; made by the run

@@ -29,8 +29,18 @@ inline constexpr Radix radix_suffixes[] = {
 inline constexpr const char* FUNCTION_LOW = "low";
 inline constexpr const char* FUNCTION_HIGH = "high";
 
+// Each takes a NUL-terminated text and gives EVAL_OK with the value, or
+// EVAL_FAILED leaving `value` untouched.
+
+// A numeric literal only, in any of the radix forms, modulo 65536; no
+// names, no operators.
 [[nodiscard]] int parse_number(const char* text, std::uint16_t* value);
+// A numeric literal only, as parse_number, that fails above FFh.
 [[nodiscard]] int parse_byte(const char* text, std::uint8_t* value);
+// One term: a number, a character constant, an EQU name (its text evaluated
+// whole), a label or an SFR name; no operators outside an EQU text.
 [[nodiscard]] int evaluate_term(const char* text, std::uint16_t* value);
+// A whole expression: terms with groups, low/high and * / + -, modulo 65536.
 [[nodiscard]] int evaluate_word(const char* text, std::uint16_t* value);
+// A whole expression, as evaluate_word, that fails above FFh.
 [[nodiscard]] int evaluate_byte(const char* text, std::uint8_t* value);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/memory_pool.h"
+#include "symbols/memory_pool.h"
 
 enum SymbolResult : int { SYMBOL_DONE = 0, SYMBOL_PRESENT = 1, SYMBOL_ABSENT = 2 };
 

@@ -1,4 +1,4 @@
-#include "driver/memory_pool.h"
+#include "symbols/memory_pool.h"
 
 #include <cstdlib>
 
