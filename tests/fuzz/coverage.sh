@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes the assembler as tests/fuzz/run.sh does, with clang's source-based
-# coverage compiled in, then replays the corpus the run reached and prints how
-# often the fuzzer took the include paths that matter most: an include that
-# opens (nesting), a finished include closed back into its includer, the
-# re-open check and the 16-file limit.
+# coverage compiled in, and prints how often the fuzzing run, and then one
+# replay of the corpus it reached, took the include paths that matter most:
+# an include that opens (nesting), a finished include closed back into its
+# includer, the re-open check, the 16-file limit and the refused include of
+# the run's own output.
 # Usage: tests/fuzz/coverage.sh [seconds] [seeds|empty]
 #   empty: start from no seeds at all, to see what the fuzzer finds alone.
 set -euo pipefail
@@ -27,22 +28,32 @@ LLVM_PROFILE_FILE="$work/fuzz.profraw" "$build/korvax_fuzz" "$work/corpus" -dict
 sed -n 's/^stat::number_of_executed_units: */executions: /p' "$work/log"
 echo "corpus: $(ls "$work/corpus" | wc -l) inputs"
 
-# The corpus replayed once, each input counted once more in the profile.
+# The corpus replayed once, each input counted once in a profile of its own.
 LLVM_PROFILE_FILE="$work/replay.profraw" "$build/korvax_fuzz" -runs=0 "$work/corpus" 2>/dev/null || true
-llvm-profdata merge -sparse "$work/replay.profraw" -o "$work/replay.profdata"
-show() { llvm-cov show "$build/korvax_fuzz" -instr-profile="$work/replay.profdata" -show-branches=count "$@"; }
+for profile in fuzz replay; do
+  llvm-profdata merge -sparse "$work/$profile.profraw" -o "$work/$profile.profdata"
+done
 
-# Each line of interest, its execution count and its branches, over the corpus.
-report() {  # file, fixed text of the line, what it is
+# A line's count and its branches' counts under one profile, on one line.
+counts() {  # profile, file, fixed text of the line
   local listing line
-  listing="$(show "$root/$1")"
-  line="$(grep -nF -- "$2" <<<"$listing" | head -n 1 | cut -d: -f1)"
-  echo "$3:"
-  sed -n "${line}p" <<<"$listing" | sed 's/^ */  /'
-  sed -n "$((line + 1)),$((line + 3))p" <<<"$listing" | grep -F 'Branch' | sed 's/^ */    /' || true
+  listing="$(llvm-cov show "$build/korvax_fuzz" -instr-profile="$work/$1.profdata" -show-branches=count "$root/$2")"
+  line="$(grep -nF -- "$3" <<<"$listing" | head -n 1 | cut -d: -f1)"
+  {
+    sed -n "${line}p" <<<"$listing" | cut -d'|' -f2 | tr -d ' '
+    sed -n "$((line + 1)),$((line + 3))p" <<<"$listing" | grep -o 'Branch.*' || true
+  } | paste -sd' '
 }
-report src/directives/controls.cpp 'source_stack->open(operand1)' "an #include that opens (ILLEGAL_OPERAND when not)"
+
+# Each line of interest: how often the fuzzing run took it, and how often
+# one replay of the corpus that the run reached takes it.
+report() {  # file, fixed text of the line, what it is
+  echo "$3 ($1: $2)"
+  echo "  during fuzzing: $(counts fuzz "$1" "$2")"
+  echo "  corpus, once:   $(counts replay "$1" "$2")"
+}
+report src/directives/controls.cpp 'source_stack->open(operand1)' "an #include that opens (False: ILLEGAL_OPERAND)"
 report src/source/source_stack.cpp 'close_top();' "an included file finished, reading goes on in its includer"
 report src/source/source_stack.cpp 'if (std::strcmp(name, names[level]) == 0)' "the re-open check (True: a name already open)"
 report src/source/source_stack.cpp 'if (depth >= capacity) return nullptr;' "the 16-file limit (True: a 17th file refused)"
-report src/driver/file_system.cpp 'return is_run_output(name) ? -1' "an include of the run's own output"
+report src/driver/file_system.cpp 'return is_run_output(name) ? -1' "an include of the run's own output (True: refused)"

@@ -50,6 +50,22 @@ TEST(FuzzRegressions, FramingSplitsTheMainSourceAndItsFiles) {
   EXPECT_EQ(std::string(files[0].text, files[0].size), "\tdb '%%'\n");
 }
 
+// On disk an input could read a file that an earlier one left behind; here
+// every input starts from its own files alone.
+TEST(FuzzRegressions, NoInputReadsWhatAnEarlierOneWrote) {
+  auto run = [](MemoryFileSystem& files, const std::string& input) {
+    return run_fuzz_input(files, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  };
+  // -l writes source.lst; included as a source, its lines would be errors.
+  const std::string writes_listing = std::string(1, '\x01') + "\tnop\n\tnop\n\tnop\n\tnop\n\tnop\n";
+  const std::string includes_listing = std::string(1, '\0') + "#include source.lst\n\tnop\n";
+  MemoryFileSystem fresh, used;
+  const int alone = run(fresh, includes_listing);
+  EXPECT_EQ(alone, 2);  // no source.lst: the include fails in both passes
+  ASSERT_EQ(run(used, writes_listing), 0);
+  EXPECT_EQ(run(used, includes_listing), alone);
+}
+
 TEST(FuzzRegressions, EveryFindingAssemblesCleanly) {
   MemoryFileSystem files;
   for (const fs::path& path : findings()) {
