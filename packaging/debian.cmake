@@ -46,11 +46,17 @@ set(CPACK_KORVAX_STRIP ${CMAKE_STRIP})
 
 # lintian finds nothing else in the package; the tags below remain, each with
 # its reason. They are shipped as the package's lintian overrides, comments
-# included (`lintian --show-overrides` prints them), and only where they hold.
+# included (`lintian --show-overrides` prints them), and only where they hold:
+# one that names a file the package lacks is left out when packing. (No
+# double quotes in them: CPack copies the text into CPackConfig.cmake as it is.)
 set(CPACK_KORVAX_LINTIAN_OVERRIDES [[
 # The VS Code extension's own page, which vsce packs into the .vsix as the
 # extension's description: it stays with the extension's sources.
 korvax: package-contains-documentation-outside-usr-share-doc [usr/share/korvax/vscode/README.md]
+# The compiler builds the protocol's field name character from an 8-byte
+# immediate, its first eight letters, and a last byte: lintian reads those
+# eight letters in the binary as a misspelt word.
+korvax: spelling-error-in-binary characte character [usr/bin/korvax-lsp]
 ]])
 # korvax is linked statically unless sanitizers or the fuzzer are on.
 if(KORVAX_STATIC AND NOT KORVAX_SANITIZE AND NOT KORVAX_FUZZ)
@@ -61,8 +67,10 @@ if(KORVAX_STATIC AND NOT KORVAX_SANITIZE AND NOT KORVAX_FUZZ)
 korvax: statically-linked-binary [usr/bin/korvax]
 ]])
 endif()
-# The programs are built with the project's own flags. A tree configured
-# with Debian's hardening flags has neither tag (nor override):
+# The programs are built with the project's own flags; whether lintian meets
+# these two in a program depends on what the compiler inlined, so they may
+# go unused (the package test allows that of these two only). A tree
+# configured with Debian's hardening flags has neither tag (nor override):
 #   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 #   CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
 #   LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" cmake -S . -B BUILD ...

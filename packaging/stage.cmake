@@ -57,8 +57,20 @@ file(WRITE "${doc}/changelog"
      " -- ${CPACK_PACKAGE_CONTACT}  ${date}\n")
 compress("${doc}/changelog")
 
-# The lintian tags that remain, each with its reason.
+# The lintian tags that remain, each with its reason: an override (its
+# comment lines and itself) that names a file the package lacks, such as a
+# program this tree does not build, is left out, or lintian reports it unused.
+string(REGEX MATCHALL "(#[^\n]*\n)*[^\n]+\n" blocks "${CPACK_KORVAX_LINTIAN_OVERRIDES}")
+set(kept "")
+foreach(block IN LISTS blocks)
+  if(block MATCHES "\\[(usr/[^*?]+)\\]\n$")
+    if(NOT EXISTS "${CPACK_TEMPORARY_DIRECTORY}/${CMAKE_MATCH_1}")
+      continue()
+    endif()
+  endif()
+  string(APPEND kept "${block}")
+endforeach()
 make_dirs("${root}/share/lintian" "${root}/share/lintian/overrides")
 set(overrides "${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME}")
-file(WRITE "${overrides}" "${CPACK_KORVAX_LINTIAN_OVERRIDES}")
+file(WRITE "${overrides}" "${kept}")
 file(CHMOD "${overrides}" PERMISSIONS ${file_mode})

@@ -66,15 +66,21 @@ class DebianPackage : public ::testing::Test {
   std::vector<std::string> debs_;
 };
 
-// Every tag lintian finds must be fixed or carry its reason among the
-// package's overrides (packaging/debian.cmake); an override that no longer
-// matches is reported too.
+// Every tag lintian finds, down to the pedantic ones, must be fixed or carry
+// its reason among the package's overrides (packaging/debian.cmake), and an
+// override that no longer matches is reported too; except the hardening
+// ones: whether a program calls a function that -D_FORTIFY_SOURCE would
+// check, or links any, depends on what the compiler inlined.
 TEST_F(DebianPackage, LintianFindsNothingUnexplained) {
   REQUIRE_PROGRAM("lintian", "lintian");
-  RunResult lint = run_program(work_, "lintian",
-                               {"--display-info", "--pedantic", "--fail-on", "error,warning,info,pedantic", debs_[0]});
+  RunResult lint = run_program(work_, "lintian", {"--display-info", "--pedantic", debs_[0]});
   EXPECT_EQ(lint.status, 0) << lint.output << lint.errors;
-  EXPECT_EQ(lint.output, "") << "fix these or give each its reason in packaging/debian.cmake";
+  std::string unexplained;
+  std::istringstream lines(lint.output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(": unused-override hardening-") == std::string::npos && line.rfind("N: ", 0) != 0)
+      unexplained += line + "\n";
+  EXPECT_EQ(unexplained, "") << "fix these or give each its reason in packaging/debian.cmake";
 }
 
 // Each installed program has its man page where man finds it, and the
