@@ -317,6 +317,20 @@ class BlockTracker {
   std::size_t opened_ = 0;
 };
 
+// True when some line of a converted text has code before its comment (a
+// converted line holds ";" only where its comment begins).
+bool holds_statement(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    for (std::size_t i = start; i < end && text[i] != ';'; ++i)
+      if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\f' && text[i] != '\v') return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 class Converter {
  public:
   Converter(const std::string& source, const PortOptions& options) : source_(source), options_(options) {
@@ -603,6 +617,13 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
     rewriter.here = code[st.label].text;
   }
 
+  // korvax ends a mnemonic or directive at a blank only: "DB'a'" and "SJMP$" need one.
+  if ((st.kind == ST_INSTRUCTION || st.kind == ST_DIRECTIVE) && st.keyword + 1 < code.size() &&
+      code[st.keyword + 1].kind != TOKEN_BLANK) {
+    code.insert(code.begin() + static_cast<long>(st.keyword) + 1, Token{TOKEN_BLANK, " ", {}});
+    note(number, "blank put after " + keyword + ": korvax reads a keyword only up to a blank");
+  }
+
   switch (st.kind) {
     case ST_EMPTY:
     case ST_LABEL_ONLY:
@@ -867,7 +888,6 @@ Conversion Converter::run() {
   learn_names();
   plan_branches();
   std::string body;
-  bool any_statement = false;
   BlockTracker blocks;
   blocks.start(lines_.data());
   for (std::size_t i = 0; i < end_line_; ++i) {
@@ -897,7 +917,6 @@ Conversion Converter::run() {
       body += out[k];
       body += k + 1 < out.size() ? "\n" : lines_[i].ending;
     }
-    any_statement |= lines_[i].statement.kind != ST_EMPTY;
   }
   if (end_line_ < lines_.size()) {
     const std::size_t after = lines_.size() - end_line_ - 1;
@@ -909,7 +928,7 @@ Conversion Converter::run() {
     const std::string& comment = lines_[end_line_].scanned.comment;
     if (!comment.empty()) body += comment + lines_[end_line_].ending;
   }
-  if (!any_statement) error(end_line_ < lines_.size() ? end_line_ + 1 : 1, "the source holds no statement to convert");
+  if (!holds_statement(body)) error(end_line_ < lines_.size() ? end_line_ + 1 : 1, "the source holds no statement to convert");
 
   // SFRs the chip set lacks, defined at the top.
   std::string top;

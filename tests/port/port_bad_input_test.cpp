@@ -40,6 +40,8 @@ TEST(PortBadInput, RefusedWithAMessageAndNoOutput) {
        "source.a51:1: error: the text in single quotes has no closing quote"},
       {"only END", "        END\n", {}, 1, "source.a51:1: error: the source holds no statement to convert"},
       {"empty file", "", {}, 1, "source.a51:1: error: the source holds no statement to convert"},
+      {"only lines that are dropped", "$MOD51\n$NOLIST\n; nothing else\n        USING 0\n        END\n", {}, 1,
+       "source.a51:5: error: the source holds no statement to convert"},
       {"output is the input", "        NOP\n", {"source.a51"}, 2, "is the input itself"},
       {"unknown option", "        NOP\n", {"--fast"}, 2, "unknown option --fast"},
       {"unknown derivative", "        NOP\n", {"--derivative=8051"}, 2, "unknown derivative 8051"},

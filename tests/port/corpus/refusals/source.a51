@@ -23,3 +23,5 @@ buffer  EQU     R7
         SETB    ACC.9
         FROB    A
 c       EQU     3
+        DW      $$
+        DW      start$

@@ -1,0 +1,62 @@
+// How a korvax-port fuzz input is run: its first byte picks the chip set,
+// --short, --mark-unconverted and the derivative, read by the program's own
+// command-line parser; the rest is the source. Shared by the fuzz target and
+// the replay of its findings, with the properties both check.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "port/converter.h"
+#include "port/derivative_sfrs.h"
+#include "port/port_options.h"
+
+inline std::vector<std::string> port_fuzz_arguments(std::uint8_t choice, const std::string& input) {
+  static const char* const chips[] = {"-8032", "-80535", "-80537", "-8031"};
+  std::vector<std::string> args = {"korvax-port", chips[(choice >> 2) & 3]};
+  if (choice & 1) args.push_back("--short");
+  if (choice & 2) args.push_back("--mark-unconverted");
+  const int derivative = (choice >> 4) % (DERIVATIVE_COUNT + 1);
+  if (derivative < DERIVATIVE_COUNT) args.push_back(std::string("--derivative=") + derivative_name(derivative));
+  args.push_back(input);
+  return args;
+}
+
+// The first line of `text` longer than korvax reads (255 characters), or 0.
+inline std::size_t overlong_line(const std::string& text) {
+  std::size_t start = 0;
+  for (std::size_t number = 1; start < text.size(); ++number) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end - start > 255) return number;
+    start = end + 1;
+  }
+  return 0;
+}
+
+// What is wrong with the conversion of one input, or "" when nothing is.
+// Beyond running clean under the sanitizers: every text the program would
+// write keeps within korvax's line length, and a complete conversion
+// converts to itself again with no change and no note.
+inline std::string port_fuzz_fault(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return "";
+  std::vector<std::string> args = port_fuzz_arguments(data[0], "in.a51");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  PortCommand command;
+  std::string message;
+  if (parse_port_command(static_cast<int>(argv.size()), argv.data(), command, message) != PORT_OK)
+    return "options refused: " + message;
+  const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
+  const Conversion first = convert_source(source, command.options);
+  const bool written = first.errors == 0 || (command.options.mark_unconverted && !first.text.empty());
+  if (written && overlong_line(first.text))
+    return "line " + std::to_string(overlong_line(first.text)) + " of the output is longer than korvax reads";
+  if (first.errors != 0) return "";
+  const Conversion again = convert_source(first.text, command.options);
+  if (again.errors != 0) return "the converted text is refused when converted again";
+  if (again.text != first.text) return "the converted text changes when converted again";
+  if (!again.findings.empty()) return "the converted text gets notes when converted again";
+  return "";
+}

@@ -1,0 +1,9 @@
+; keywords written against their operands get a blank
+        ORG     0
+start:  MOV     DPTR,#table
+        MOVX @DPTR,A
+        JMP @A+DPTR
+here_6: SJMP here_6
+table:  DB "AB",0
+        DW (table)
+        DW -1
