@@ -171,6 +171,31 @@ TEST_P(ConvertedCorpus, KorvaxAndAs31GiveTheSameBytes) {
   EXPECT_EQ(compared.status, 0) << compared.output << compared.errors << "\n" << translated;
 }
 
+// The text of the first fenced block after `heading` in `text`, or "".
+std::string block_after(const std::string& text, const std::string& heading) {
+  const std::size_t at = text.find(heading);
+  if (at == std::string::npos) return "";
+  const std::size_t open = text.find("```\n", at);
+  if (open == std::string::npos) return "";
+  const std::size_t start = open + 4;
+  const std::size_t close = text.find("\n```", start);
+  if (close == std::string::npos) return "";
+  return text.substr(start, close + 1 - start);
+}
+
+// The README's before/after example is the readme_example folder, word for word.
+TEST(PortReadme, ExampleIsTheCorpusFolder) {
+  const std::string readme = read_file(std::string(KORVAX_SOURCE_DIR) + "/README.md");
+  const fs::path folder = fs::path(corpus_dir) / "readme_example";
+  EXPECT_EQ(block_after(readme, "Before (`blink.a51`)"), read_file((folder / "source.a51").string()));
+  EXPECT_EQ(block_after(readme, "After (`blink.asm`"), read_file((folder / "expected.asm").string()));
+  std::string notes = read_file((folder / "expected.notes").string());
+  for (std::size_t at = notes.find("source.a51"); at != std::string::npos; at = notes.find("source.a51", at))
+    notes.replace(at, 10, "blink.a51");
+  EXPECT_EQ(block_after(readme, "and on standard error"), notes);
+  EXPECT_NE(readme.find("korvax-port blink.a51 blink.asm\n"), std::string::npos);
+}
+
 std::vector<std::string> corpus_folders(bool converted_only) {
   std::vector<std::string> folders;
   for (const auto& entry : fs::directory_iterator(corpus_dir))
