@@ -3,10 +3,11 @@
 # is copied into the target's regressions folder (replayed by the test suite)
 # and fails the run. Each target is one `fuzz_target` line at the end, with a
 # function in tests/fuzz/seeds.sh that writes its seed inputs.
-# Usage: tests/fuzz/run.sh [seconds per target]
+# Usage: tests/fuzz/run.sh [seconds for the assembler] [seconds for korvax-port's converter]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-120}"
+port_seconds="${2:-45}"
 build="${KORVAX_FUZZ_BUILD:-$root/build-fuzz}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -16,9 +17,9 @@ CXX=clang++ cmake -S "$root" -B "$build" -DKORVAX_FUZZ=ON -DKORVAX_TESTS=OFF -DC
 source "$root/tests/fuzz/seeds.sh"
 
 status=0
-# fuzz_target <target> <seed function> <dictionary> <regressions folder>
+# fuzz_target <target> <seed function> <dictionary> <regressions folder> [seconds]
 fuzz_target() {
-  local target="$1" seeds="$2" dictionary="$3" regressions="$4"
+  local target="$1" seeds="$2" dictionary="$3" regressions="$4" seconds="${5:-$seconds}"
   local corpus="$work/$target-corpus" artifacts="$work/$target-artifacts" log="$work/$target.log" result=0
   mkdir -p "$corpus" "$artifacts"
   cmake --build "$build" -j"$(nproc)" --target "$target" >/dev/null
@@ -39,4 +40,5 @@ fuzz_target() {
 }
 
 fuzz_target korvax_fuzz assembler_seeds "$root/tests/fuzz/korvax.dict" "$root/tests/fuzz/regressions"
+fuzz_target korvax_port_fuzz port_seeds "$root/tests/fuzz/port.dict" "$root/tests/fuzz/port_regressions" "$port_seconds"
 exit "$status"

@@ -9,6 +9,27 @@ option_byte() { printf "\\$(printf '%03o' $(( ($1 * 37) % 256 )))"; }
 # follows starts a line of its own.
 text_of() { sed -e '$a\' "$1"; }
 
+# file_seeds <corpus> <number> <file>...: each file an input of its own, an
+# option byte from its number (counted on from <number>) before its text.
+file_seeds() {
+  local corpus="$1" n="$2" source
+  shift 2
+  for source in "$@"; do
+    [ -f "$source" ] || continue
+    n=$((n + 1))
+    { option_byte "$n"; cat "$source"; } > "$corpus/seed-$n"
+  done
+}
+
+# kept_findings <corpus> <folder>: findings are whole inputs already.
+kept_findings() {
+  local source
+  for source in "$2"/*; do
+    [ -f "$source" ] || continue
+    cp "$source" "$1/"
+  done
+}
+
 # The assembler's inputs (tests/fuzz/fuzz_input.h): an option byte, the main
 # source, then each included file after a line "%%name". A golden fixture
 # gives its source.asm with the other sources of its folder, so includes,
@@ -28,12 +49,13 @@ assembler_seeds() {
       done
     } > "$corpus/seed-$n"
   done
-  for source in "$root"/tests/simulator/programs/*.asm "$root"/examples/*.asm; do
-    n=$((n + 1))
-    { option_byte "$n"; cat "$source"; } > "$corpus/seed-$n"
-  done
-  # Findings are whole inputs already.
-  for source in "$root"/tests/fuzz/regressions/*; do
-    [ -f "$source" ] && cp "$source" "$corpus/"
-  done
+  file_seeds "$corpus" "$n" "$root"/tests/simulator/programs/*.asm "$root"/examples/*.asm
+  kept_findings "$corpus" "$root/tests/fuzz/regressions"
+}
+
+# The converter's inputs (tests/fuzz/port_fuzz_input.h): an option byte and a
+# source; korvax-port's corpus gives each original and its converted text.
+port_seeds() {
+  file_seeds "$1" 0 "$root"/tests/port/corpus/*/source.a51 "$root"/tests/port/corpus/*/expected.asm
+  kept_findings "$1" "$root/tests/fuzz/port_regressions"
 }
