@@ -58,7 +58,9 @@ reference_rates=() current_rates=()
 for round in $(seq "$rounds"); do
   reference_rates+=("$(rate_of "$work/build-reference/korvax_fuzz")")
   current_rates+=("$(rate_of "$work/build-now/korvax_fuzz")")
-  echo "round $round: $reference ${reference_rates[-1]}/s, this tree ${current_rates[-1]}/s"
+  # The machine's load tells how far the rates can be compared with another run's.
+  echo "round $round: $reference ${reference_rates[-1]}/s, this tree ${current_rates[-1]}/s" \
+    "(load $(cut -d' ' -f1 /proc/loadavg))"
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
