@@ -259,12 +259,6 @@ void walk_records(LineRecord* spare) {
   while (read_next_line()) emit_line_without_record();
 }
 
-LineRecord* spare_record() {
-  LineRecord* record = record_list;
-  while (record->next) record = record->next;
-  return record;
-}
-
 }  // namespace
 
 int listing_pass() {
@@ -289,7 +283,7 @@ int listing_pass() {
 
   if (to_console || listing_level != 0) {
     if (listing_level != 0) console_print("writing file %s to disk\n", listing_name);
-    walk_records(spare_record());
+    walk_records(last_record());
     (void)source_stack->close_all();
     if (to_console) console_write("\n\n");
     if (listing_level != 0) std::fputs("\n\n", listing_file);

@@ -47,29 +47,23 @@ std::uint8_t* data_store = nullptr;
 std::size_t data_used = 0;
 std::size_t data_capacity = 0;
 
-}  // namespace
-
-namespace {
-
-// The records of one chunk whose following record is the next one in memory,
-// as far as they were made when the range was taken: walks go through the
-// list in order, so nearly every step falls inside it. The range only ever
-// falls short, never covers a record whose follower is not yet made.
-const LineRecord* run_begin = nullptr;
-const LineRecord* run_end = nullptr;
-
 bool holds(std::uint32_t chunk, const LineRecord* record) {
   return record >= record_chunks[chunk] && record < record_chunks[chunk] + RECORDS_PER_CHUNK;
 }
 
+}  // namespace
+
+const LineRecord* RecordLink::run_begin = nullptr;
+const LineRecord* RecordLink::run_end = nullptr;
+
 // The record after `record` in the order they were made, or none after the
-// last.
-LineRecord* following(const LineRecord* record) {
-  if (record >= run_begin && record < run_end) return const_cast<LineRecord*>(record + 1);
-  std::uint32_t chunk = 0;
-  while (chunk < chunk_count && !holds(chunk, record)) ++chunk;
+// last. The newest chunk is tried first: the record just linked is there.
+LineRecord* RecordLink::following(const LineRecord* record) {
+  std::uint32_t chunk = chunk_count;
+  while (chunk > 0 && !holds(chunk - 1, record)) --chunk;
   // Not a record of the pool: the list is broken.
-  if (chunk == chunk_count) fatal_error(FATAL_PASS_MISMATCH);
+  if (chunk == 0) fatal_error(FATAL_PASS_MISMATCH);
+  --chunk;
   const std::uint32_t first = chunk * RECORDS_PER_CHUNK;
   const std::uint32_t followed = std::min(RECORDS_PER_CHUNK - 1, records_made - 1 - first);
   run_begin = record_chunks[chunk];
@@ -79,13 +73,8 @@ LineRecord* following(const LineRecord* record) {
   return place + 1 < RECORDS_PER_CHUNK ? record_chunks[chunk] + place + 1 : record_chunks[chunk + 1];
 }
 
-}  // namespace
-
-// The link is the record's first member, so its address is the record's.
-RecordLink::operator LineRecord*() const { return following(reinterpret_cast<const LineRecord*>(this)); }
-
 RecordLink& RecordLink::operator=(LineRecord* record) {
-  if (record != following(reinterpret_cast<const LineRecord*>(this))) fatal_error(FATAL_PASS_MISMATCH);
+  if (record != *this) fatal_error(FATAL_PASS_MISMATCH);
   return *this;
 }
 
@@ -102,6 +91,12 @@ LineRecord* allocate_record() {
   ++records_made;
   std::memset(static_cast<void*>(record), 0, sizeof(LineRecord));
   return record;
+}
+
+LineRecord* last_record() {
+  if (records_made == 0) return nullptr;
+  const std::uint32_t last = records_made - 1;
+  return record_chunks[last / RECORDS_PER_CHUNK] + last % RECORDS_PER_CHUNK;
 }
 
 std::uint8_t* attach_data_block(LineRecord* record, std::uint16_t size) {
@@ -134,6 +129,6 @@ int free_records() {
   std::free(record_chunks);
   record_chunks = nullptr;
   chunk_count = records_made = 0;
-  run_begin = run_end = nullptr;
+  RecordLink::run_begin = RecordLink::run_end = nullptr;
   return result;
 }

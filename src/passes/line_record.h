@@ -48,6 +48,17 @@ class RecordLink {
   operator LineRecord*() const;  // NOLINT: a link is used as the record it names
   LineRecord* operator->() const { return *this; }
   RecordLink& operator=(LineRecord* record);
+
+ private:
+  friend int free_records();
+  [[nodiscard]] static LineRecord* following(const LineRecord* record);
+  // The records of one chunk whose following record is the next one in
+  // memory, as far as they were made when the range was taken: walks go
+  // through the list in order, so nearly every step falls inside it. The
+  // range only ever falls short, never covers a record whose follower is not
+  // yet made.
+  static const LineRecord* run_begin;
+  static const LineRecord* run_end;
 };
 
 struct LineRecord {
@@ -65,6 +76,13 @@ struct LineRecord {
 };
 // Small records keep a long source's list in little memory.
 static_assert(sizeof(LineRecord) == 16, "a record per statement must stay small");
+
+// The link is the record's first member, so its address is the record's.
+inline RecordLink::operator LineRecord*() const {
+  const LineRecord* record = reinterpret_cast<const LineRecord*>(this);
+  if (record >= run_begin && record < run_end) return const_cast<LineRecord*>(record + 1);
+  return following(record);
+}
 
 extern LineRecord* current_record;      // the statement being assembled
 extern LineRecord* record_list;         // first record; the last one is the spare
@@ -92,6 +110,9 @@ void record_finding(std::uint16_t flag, const char* console_line);
 // A zeroed record from the record pool; the run ends through fatal_error with
 // FATAL_NO_MEMORY when none can be had.
 [[nodiscard]] LineRecord* allocate_record();
+// The last record made, the spare at the end of the list; none before the
+// first.
+[[nodiscard]] LineRecord* last_record();
 // Hangs a new data block of `size` bytes on `record` and returns where its
 // bytes go; the place is valid until the next block is made. The run ends
 // through fatal_error with FATAL_NO_MEMORY when no memory can be had.

@@ -115,8 +115,7 @@ void run_pass_two() {
   while (source_stack->skip_line(TEXT_SIZE)) ++line_number;
   // What runs after the passes (the controls of the listing) writes into the
   // spare record, never into a statement's.
-  current_record = record_list;
-  while (current_record->next) current_record = current_record->next;
+  current_record = last_record();
 }
 
 }  // namespace
