@@ -73,6 +73,18 @@ baseline_time=$(median baseline.times 1); tenth_time=$(median tenth.times 1)
 empty_time=$(median empty.times 1)
 korvax_rss=$(median korvax.times 2); as31_rss=$(median as31.times 2); baseline_rss=$(median baseline.times 2)
 
+# A second opinion on the times where hyperfine is installed: its own runs,
+# one program after the other, so drift between them is not evened out as
+# above; hyperfine gives no peak memory, which stays the measure program's.
+if command -v hyperfine >/dev/null; then
+  hyperfine -N --style basic --warmup 3 --runs "$runs" --export-markdown hyperfine.md \
+    -n korvax "$korvax big.asm -o -qx" -n as31 "as31 -Fhex -Obig_as31.obj big_as31.asm" \
+    -n baseline "$work/baseline big.asm baseline.obj $bytes" -n tenth "$korvax tenth.asm -o -qx" >/dev/null
+  echo "hyperfine, $runs runs each (mean and spread, in $work/hyperfine.md):"
+  cat hyperfine.md
+  echo
+fi
+
 lines=$(wc -l <big.asm)
 echo
 echo "source: $lines lines, object file $bytes bytes; $runs runs each, medians"
