@@ -73,6 +73,9 @@ int suffix_base(char c) {
 // its low 16 bits and nothing overflows.
 int number_value(Text text, std::uint16_t* value) {
   if (text.empty()) return EVAL_FAILED;
+  // Every number begins with a sign or a decimal digit (a hexadecimal one
+  // too), so a name is told apart at its first character.
+  if (!is_decimal_digit(text.begin[0]) && !is_sign(text.begin[0])) return EVAL_FAILED;
   for (const char* c = text.begin; c < text.end; ++c)
     if (is_blank(*c)) return EVAL_FAILED;
 
