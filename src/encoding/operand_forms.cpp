@@ -36,8 +36,10 @@ OperandWord operand_word(const char* text) {
     lowered[length] = lower_ascii(text[length]);
   }
   lowered[length] = '\0';
+  // Most operands are values, which the first character tells from nearly
+  // every word.
   for (const FixedWord& fixed : fixed_words)
-    if (std::strcmp(lowered, fixed.text) == 0) return fixed.word;
+    if (lowered[0] == fixed.text[0] && std::strcmp(lowered, fixed.text) == 0) return fixed.word;
   return WORD_NONE;
 }
 
