@@ -1,5 +1,6 @@
 #include "passes/dispatcher.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "directives/controls.h"
@@ -119,12 +120,13 @@ int check_label(char* word) {
 
 int dispatch_statement(const char* line, int pass) {
   // The working copy: at most 255 characters of the line, cut at the first
-  // ";", without the blanks at both ends; one pass over the line makes it.
+  // ";", without the blanks at both ends; the line ends in a NUL, so the cut
+  // is found by the library's word-at-a-time search.
   const char* from = line;
   while (from < line + TEXT_SIZE - 1 && is_blank(*from)) ++from;
-  std::size_t length = 0;
   const std::size_t limit = TEXT_SIZE - 1 - static_cast<std::size_t>(from - line);
-  for (char c; length < limit && (c = from[length]) != '\0' && c != ';'; ++length) work_copy[length] = c;
+  std::size_t length = std::min(std::strcspn(from, ";"), limit);
+  std::memcpy(work_copy, from, length);
   while (length > 0 && is_blank(work_copy[length - 1])) --length;
   work_copy[length] = '\0';
   if (length == 0) return DISPATCH_EMPTY;
