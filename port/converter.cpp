@@ -459,6 +459,8 @@ void Converter::learn_names() {
       continue;
     } else if (lower == "low" || lower == "high")
       reason = "a korvax operator";
+    else if (is_operator_word(lower))
+      reason = "an operator in the expressions of other assemblers";
     else if (book_.chip->lookup_value(lower.c_str(), &byte) == 0)
       reason = std::string("an SFR name of the ") + book_.chip_name + " set";
     else if (check_label(copy) != 0 || lower.size() >= sizeof copy)

@@ -89,6 +89,10 @@ bool is_register_word(const std::string& lower) {
   return listed(std::begin(register_words), std::end(register_words), lower);
 }
 
+bool is_operator_word(const std::string& lower) {
+  return listed(std::begin(refused_operator_words), std::end(refused_operator_words), lower);
+}
+
 std::string NameBook::unique_name(const std::string& base) {
   std::string name = base;
   for (int n = 2; words.count(lower_case(name)); ++n) name = base + "_" + std::to_string(n);
@@ -310,7 +314,7 @@ bool OperandRewriter::name(const Token& token, std::vector<Token>& out) {
   const std::string lower = lower_case(token.text);
   out.push_back(token);
   if (is_register_word(lower)) return true;
-  if (listed(std::begin(refused_operator_words), std::end(refused_operator_words), lower)) {
+  if (is_operator_word(lower)) {
     error("operator " + token.text + ": korvax has only + - * / and low( ) high( ); compute the value");
     return false;
   }

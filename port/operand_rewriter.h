@@ -52,6 +52,8 @@ struct NameBook {
 [[nodiscard]] std::string hex_text(unsigned value);
 // The register and addressing words that no name may stand for (a, c, r0 ...).
 [[nodiscard]] bool is_register_word(const std::string& lower);
+// The operator words of the other dialects' expressions (mod, shl, and, le ...).
+[[nodiscard]] bool is_operator_word(const std::string& lower);
 
 enum NumberResult { NUMBER_KEPT, NUMBER_REWRITTEN, NUMBER_INVALID };
 // A number token in korvax form, bit forms ("0C0h.4") made bit addresses.

@@ -1,4 +1,5 @@
-; names that are korvax keywords or SFR names of the chip get new names
+; names that are korvax keywords, SFR names of the chip or operators of other
+; assemblers get new names
         ORG     0
 da_:    MOV     A,#1
         SJMP    reset_
@@ -7,3 +8,4 @@ reset_: MOV     A,#2
 _loop:  DJNZ    R7,_loop
 inc_    EQU     5
         MOV     A,#inc_
+mod_:   SJMP    mod_

@@ -1,4 +1,5 @@
-; names that are korvax keywords or SFR names of the chip get new names
+; names that are korvax keywords, SFR names of the chip or operators of other
+; assemblers get new names
         ORG     0
 da:     MOV     A,#1
         SJMP    reset
@@ -7,3 +8,4 @@ reset:  MOV     A,#2
 ?loop:  DJNZ    R7,?loop
 inc     EQU     5
         MOV     A,#inc
+mod:    SJMP    $
