@@ -10,7 +10,18 @@
 // working copy, an operand, a name or an EQU text, a command-line word.
 constexpr int TEXT_SIZE = 256;
 
-[[nodiscard]] inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+// A set of characters, a flag per character code, made at compile time from
+// its characters: a test is one load in the scanning loops.
+struct SeparatorSet {
+  bool member[256];
+  constexpr explicit SeparatorSet(const char* separators) : member{} {
+    for (const char* c = separators; *c; ++c) member[static_cast<unsigned char>(*c)] = true;
+  }
+  [[nodiscard]] constexpr bool has(char c) const { return member[static_cast<unsigned char>(c)]; }
+};
+
+inline constexpr SeparatorSet BLANKS(" \t\n");
+[[nodiscard]] inline bool is_blank(char c) { return BLANKS.has(c); }
 
 // The program's one case folding: A to Z become a to z, nothing else changes.
 [[nodiscard]] constexpr char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -26,16 +26,7 @@ extern std::uint8_t operand_count;  // 0-3, or MORE_THAN_THREE_OPERANDS
 // it as too many operands, so the record carries TOO_MANY_OPERANDS.
 constexpr std::uint8_t MORE_THAN_THREE_OPERANDS = 4;
 
-// A set of separator characters of the statement tokenizer, a flag per
-// character code, made at compile time from its characters.
-struct SeparatorSet {
-  bool member[256];
-  constexpr explicit SeparatorSet(const char* separators) : member{} {
-    for (const char* c = separators; *c; ++c) member[static_cast<unsigned char>(*c)] = true;
-  }
-  [[nodiscard]] constexpr bool has(char c) const { return member[static_cast<unsigned char>(c)]; }
-};
-
+// The separator sets of the statement tokenizer.
 inline constexpr SeparatorSet FIRST_WORD_SEPARATORS(" ,:;\t\n");
 inline constexpr SeparatorSet AFTER_LABEL_SEPARATORS(" ,;\t\n");
 inline constexpr SeparatorSet EQU_TEXT_SEPARATORS("\n");
