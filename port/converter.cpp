@@ -230,6 +230,12 @@ std::string trimmed(const std::vector<Token>& tokens) {
   return text.substr(first, last - first + 1);
 }
 
+// The name of ".equ name, value": the item's one word, or "".
+std::string defined_name(const std::vector<Token>& item) {
+  const std::vector<std::size_t> at = non_blank(item);
+  return at.size() == 1 && item[at[0]].kind == TOKEN_WORD ? item[at[0]].text : "";
+}
+
 // The value of an operand that is one number (or a name of one), for the
 // reach bound; false otherwise.
 bool known_value(const std::vector<Token>& tokens, const NameBook& book, unsigned& value,
@@ -422,7 +428,7 @@ void Converter::learn_names() {
     const Action action = st.directive ? st.directive->action : ACT_ORG;
     if ((action == ACT_DOT_EQU || action == ACT_DOT_FLAG) && st.kind == ST_DIRECTIVE) {
       const auto items = split_items(operands_of(line));
-      if (items.size() == 2) name = trimmed(items[0]);
+      if (items.size() == 2) name = defined_name(items[0]);
     }
     if (name.empty()) continue;
     const std::string lower = lower_case(name);
@@ -778,11 +784,11 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
   std::vector<Token> value;
   if (action == ACT_DOT_EQU || action == ACT_DOT_FLAG) {
     auto items = split_items(std::vector<Token>(code.begin() + static_cast<long>(after), code.end()));
-    if (items.size() != 2 || trimmed(items[0]).empty()) {
+    if (items.size() != 2 || defined_name(items[0]).empty()) {
       error(number, keyword + " needs a name and a value");
       return false;
     }
-    name = trimmed(items[0]);
+    name = defined_name(items[0]);
     auto renamed = book_.renamed.find(lower_case(name));
     if (renamed != book_.renamed.end()) {
       note(number, name + " renamed " + renamed->second + ": " + name + " is " + renames_why_[lower_case(name)]);

@@ -25,3 +25,4 @@ buffer  EQU     R7
 c       EQU     3
         DW      $$
         DW      start$
+        .equ    next:, 5
