@@ -254,14 +254,16 @@ bool OperandRewriter::single(const Token& token, const Token* next, std::vector<
   }
   const char c = token.text[0];
   if (c == '$') {
-    // "$" touching a name, a number or another "$" would make one word of them.
-    const auto word_like = [](const Token& t) { return t.kind == TOKEN_WORD || t.kind == TOKEN_NUMBER; };
-    if (next && (word_like(*next) || is_punct(*next, '$'))) {
+    // "$" touching a name, a number, a dot or another "$" would make one word of them.
+    const auto joins = [](const Token& t) {
+      return t.kind == TOKEN_WORD || t.kind == TOKEN_NUMBER || is_punct(t, '$') || is_punct(t, '.');
+    };
+    if (next && joins(*next)) {
       error("$" + next->text + " is no term of this dialect");
       out.push_back(token);
       return false;
     }
-    if (!out.empty() && (word_like(out.back()) || is_punct(out.back(), '$'))) {
+    if (!out.empty() && joins(out.back())) {
       error(out.back().text + "$ is no term of this dialect");
       out.push_back(token);
       return false;

@@ -26,3 +26,4 @@ c       EQU     3
         DW      $$
         DW      start$
         .equ    next:, 5
+        SETB    P1.$
