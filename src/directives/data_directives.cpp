@@ -128,7 +128,7 @@ int directive_equ() {
 
 int directive_org() {
   int count = split_operands();
-  current_record->line = static_cast<decltype(current_record->line)>(line_number);
+  current_record->line = line_number;
   current_record->first_byte = 0;
   current_record->OpType = OPTYPE_NONE;
   if (count == 0) {

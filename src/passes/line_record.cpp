@@ -105,17 +105,18 @@ std::uint8_t* attach_data_block(LineRecord* record, std::uint16_t size) {
     std::size_t capacity = data_capacity ? data_capacity * 2 : 16 * 1024;
     while (data_used + size > capacity) capacity *= 2;
     void* grown = std::realloc(data_store, capacity);
-    if (!grown || capacity > 0xFFFFFFFFu) fatal_error(FATAL_NO_MEMORY);
+    if (!grown || capacity > DATA_PLACES) fatal_error(FATAL_NO_MEMORY);
     data_store = static_cast<std::uint8_t*>(grown);
     data_capacity = capacity;
   }
   record->data = static_cast<DataBlock>(data_used);
   data_used += size;
-  return data_store + record->data;
+  return data_store + static_cast<DataBlock>(record->data);
 }
 
 const std::uint8_t* record_data(const LineRecord* record) {
-  return record->data && data_store ? data_store + record->data : nullptr;
+  const DataBlock block = record->data;
+  return block && data_store ? data_store + block : nullptr;
 }
 
 int free_records() {

@@ -36,6 +36,27 @@ enum ErrorFlag : std::uint16_t {
 
 // A data block in the record pool, named by its place there; 0 is none.
 using DataBlock = std::uint32_t;
+// A record names its block's place in three bytes, so the data blocks of a
+// run hold at most this many bytes together (64K statements of 255 bytes);
+// beyond, the run ends as out of memory.
+constexpr DataBlock DATA_PLACES = 1u << 24;
+
+// A data block's place as a record keeps it: three bytes, low byte first.
+class DataPlace {
+ public:
+  operator DataBlock() const {  // NOLINT: a place is used as the block it names
+    return static_cast<DataBlock>(bytes_[0] | bytes_[1] << 8 | bytes_[2] << 16);
+  }
+  DataPlace& operator=(DataBlock block) {
+    bytes_[0] = static_cast<std::uint8_t>(block);
+    bytes_[1] = static_cast<std::uint8_t>(block >> 8);
+    bytes_[2] = static_cast<std::uint8_t>(block >> 16);
+    return *this;
+  }
+
+ private:
+  std::uint8_t bytes_[3];
+};
 
 struct LineRecord;
 
@@ -61,6 +82,24 @@ class RecordLink {
   static const LineRecord* run_end;
 };
 
+// A line number as a record keeps it: two 16-bit halves, so that it needs no
+// more than 2-byte alignment and follows the error bits without a gap.
+class LineNumber {
+ public:
+  operator std::uint32_t() const {  // NOLINT: a kept line number is used as a number
+    return static_cast<std::uint32_t>(low_) | static_cast<std::uint32_t>(high_) << 16;
+  }
+  LineNumber& operator=(std::uint32_t line) {
+    low_ = static_cast<std::uint16_t>(line);
+    high_ = static_cast<std::uint16_t>(line >> 16);
+    return *this;
+  }
+
+ private:
+  std::uint16_t low_;
+  std::uint16_t high_;
+};
+
 struct LineRecord {
   [[no_unique_address]] RecordLink next;  // first, so that it shares the record's address
   std::uint8_t OpType;
@@ -68,14 +107,14 @@ struct LineRecord {
   std::uint8_t first_byte;   // opcode; byte count for OPTYPE_DATA
   union {
     std::uint8_t operand_bytes[3];
-    DataBlock data;          // OPTYPE_DATA: `first_byte` bytes, or none
+    DataPlace data;          // OPTYPE_DATA: `first_byte` bytes, or none
   };
   std::uint16_t address;
   std::uint16_t errors;
-  std::uint32_t line;        // reading-order line number over all files
+  LineNumber line;           // reading-order line number over all files
 };
 // Small records keep a long source's list in little memory.
-static_assert(sizeof(LineRecord) == 16, "a record per statement must stay small");
+static_assert(sizeof(LineRecord) == 14, "a record per statement must stay small");
 
 // The link is the record's first member, so its address is the record's.
 inline RecordLink::operator LineRecord*() const {
