@@ -66,7 +66,11 @@ char* equ_text() {
 
 }  // namespace
 
-char* next_statement_word(const SeparatorSet& set) {
+namespace {
+
+// The next word as next_statement_word finds it, and its length, which the
+// keyword lookups take so that they need not measure it again.
+char* next_word(const SeparatorSet& set, std::size_t* length) {
   if (!scan_position) return nullptr;
   char* word = scan_position;
   while (*word && set.has(*word)) ++word;
@@ -82,7 +86,15 @@ char* next_statement_word(const SeparatorSet& set) {
   } else {
     scan_position = nullptr;
   }
+  *length = static_cast<std::size_t>(end - word);
   return word;
+}
+
+}  // namespace
+
+char* next_statement_word(const SeparatorSet& set) {
+  std::size_t length = 0;
+  return next_word(set, &length);
 }
 
 int split_operands() {
@@ -132,22 +144,23 @@ int dispatch_statement(const char* line, int pass) {
   if (length == 0) return DISPATCH_EMPTY;
 
   scan_position = work_copy;
-  char* word = next_statement_word(FIRST_WORD_SEPARATORS);
+  std::size_t word_length = 0;
+  char* word = next_word(FIRST_WORD_SEPARATORS, &word_length);
   if (!word) {
     // Only separators (commas, colons): no word at all, and no statement.
     return DISPATCH_EMPTY;
   }
 
   if (word[0] == '#') {
-    std::int16_t slot = control_table.lookup(word + 1);
+    std::int16_t slot = control_table.lookup(word + 1, word_length - 1);
     if (slot >= 0) {
       control_handlers[slot]();
       return DISPATCH_CONTROL;
     }
   }
-  std::int16_t slot = mnemonic_table.lookup(word);
+  std::int16_t slot = mnemonic_table.lookup(word, word_length);
   if (slot >= 0) return call_mnemonic(slot);
-  slot = directive_table.lookup(word);
+  slot = directive_table.lookup(word, word_length);
   if (slot >= 0) {
     directive_handlers[slot]();
     return DISPATCH_DIRECTIVE;
@@ -158,7 +171,8 @@ int dispatch_statement(const char* line, int pass) {
   current_record->errors = 0;
   if (check_label(label)) record_finding(ILLEGAL_LABEL, nullptr);
 
-  char* keyword = next_statement_word(AFTER_LABEL_SEPARATORS);
+  std::size_t keyword_length = 0;
+  char* keyword = next_word(AFTER_LABEL_SEPARATORS, &keyword_length);
   if (!keyword) {
     if (pass == PASS_ONE) {
       current_record->OpType = OPTYPE_LABEL;
@@ -169,14 +183,14 @@ int dispatch_statement(const char* line, int pass) {
     return DISPATCH_LABEL_ONLY;
   }
 
-  slot = mnemonic_table.lookup(keyword);
+  slot = mnemonic_table.lookup(keyword, keyword_length);
   if (slot >= 0) {
     if (pass == PASS_ONE) enter_label(label);
     current_record->address = location_counter;
     return call_mnemonic(slot);
   }
 
-  slot = directive_table.lookup(keyword);
+  slot = directive_table.lookup(keyword, keyword_length);
   if (slot < 0) {
     current_record->OpType = OPTYPE_NONE;
     current_record->unresolved = 0;
