@@ -29,6 +29,12 @@ constexpr std::int32_t FORWARD_REACH = 127;
 }  // namespace
 
 OperandWord operand_word(const char* text) {
+  // Most operands are values, which the first character tells from nearly
+  // every word.
+  const char first = lower_ascii(text[0]);
+  bool any_initial = false;
+  for (const FixedWord& fixed : fixed_words) any_initial |= first == fixed.text[0];
+  if (!any_initial) return WORD_NONE;
   char lowered[LONGEST_WORD + 1];
   std::size_t length = 0;
   for (; text[length]; ++length) {
@@ -36,8 +42,6 @@ OperandWord operand_word(const char* text) {
     lowered[length] = lower_ascii(text[length]);
   }
   lowered[length] = '\0';
-  // Most operands are values, which the first character tells from nearly
-  // every word.
   for (const FixedWord& fixed : fixed_words)
     if (lowered[0] == fixed.text[0] && std::strcmp(lowered, fixed.text) == 0) return fixed.word;
   return WORD_NONE;
