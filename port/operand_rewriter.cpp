@@ -160,6 +160,17 @@ void OperandRewriter::error(const std::string& text) {
 }
 
 bool OperandRewriter::expression(std::vector<Token>& tokens) {
+  // Two terms written together ("','B", "x'a'") would run into one word once rewritten.
+  const auto is_term = [](const Token& t) {
+    return t.kind == TOKEN_WORD || t.kind == TOKEN_NUMBER || t.kind == TOKEN_STRING || t.kind == TOKEN_CHARS;
+  };
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    const std::string lower = lower_case(tokens[i].text);
+    if (is_term(tokens[i]) && is_term(tokens[i + 1]) && lower != "low" && lower != "high") {
+      error(tokens[i].text + tokens[i + 1].text + ": two terms with no operator between them");
+      return false;
+    }
+  }
   std::vector<Token> out;
   bool ok = true;
   std::size_t i = 0;

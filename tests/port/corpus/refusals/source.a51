@@ -27,3 +27,4 @@ c       EQU     3
         DW      start$
         .equ    next:, 5
         SETB    P1.$
+        DB      ','B
