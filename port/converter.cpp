@@ -712,10 +712,21 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
     case ACT_REFUSE:
       error(number, keyword + ": " + st.directive->refusal);
       return false;
-    case ACT_DROP:
-      dropped = true;
+    case ACT_DROP: {
       note(number, keyword + " dropped: " + st.directive->refusal);
+      if (st.label == std::string::npos) {
+        dropped = true;
+        return true;
+      }
+      // A label on the line stays, alone, with its colon.
+      bool colon = false;
+      for (std::size_t i = st.label + 1; i < st.keyword; ++i) colon |= is_punct(code[i], ':');
+      code.erase(code.begin() + static_cast<long>(st.keyword), code.end());
+      if (!colon) code.insert(code.begin() + static_cast<long>(st.label) + 1, Token{TOKEN_PUNCT, ":", {}});
+      if (line.scanned.comment.empty())
+        while (!code.empty() && code.back().kind == TOKEN_BLANK) code.pop_back();
       return true;
+    }
     case ACT_END:
       return true;  // handled by the caller
     case ACT_ORG:

@@ -8,4 +8,6 @@
                                 ; bank 0
         MOV     A,#1
 here_10: SJMP    here_10
+isr:    ; the label stays
+        SJMP    isr
 ; last line

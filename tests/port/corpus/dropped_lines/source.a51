@@ -8,6 +8,8 @@ $LIST
         USING   0               ; bank 0
         MOV     A,#1
         SJMP    $
+isr:    USING   1               ; the label stays
+        SJMP    isr
         END                     ; last line
 this text follows END
 and is no source at all
