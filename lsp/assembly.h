@@ -1,0 +1,92 @@
+// One assembly of a main source with the editor's unsaved buffers, by the
+// assembler's own code, in a child process: the child installs the in-memory
+// files (buffers over the disk, outputs in memory only), runs the whole
+// program as `korvax` would run in the main file's folder, and sends back what
+// its error file, map file and object file say, its symbol tables, and where a
+// fatal end stopped it. The server's own state never meets the assembler's
+// globals, and a fatal end ends only the child.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace lsp {
+
+struct AssemblyInput {
+  std::string main_path;                     // absolute, normalized
+  std::map<std::string, std::string> buffers;  // absolute path -> text, preferred to the disk
+  std::vector<std::string> options;          // option words as on the command line ("-80537", "-c")
+};
+
+// A message of the error file, or the message of a fatal end, at a line of
+// the file that held the statement.
+struct Message {
+  std::string path;
+  std::uint32_t line = 0;  // 1-based line within that file
+  std::string text;        // exactly as the error file has it, without the line end
+};
+
+struct Instruction {
+  std::string path;
+  std::uint32_t line = 0;
+  std::uint16_t address = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+struct Symbol {
+  std::string name;   // as the table holds it (folded to lower case without -c)
+  bool label = true;  // else an EQU name
+  std::uint16_t value = 0;
+  bool has_value = true;  // an EQU text that evaluates
+  std::string text;       // an EQU name's text
+};
+
+struct AssemblyResult {
+  bool completed = false;  // the child reported; false when it died or timed out
+  int status = 0;          // the run's exit status
+  bool fatal = false;      // the run ended early (re-open, hash table full, read error, bad chip)
+  std::vector<Message> messages;
+  std::vector<Instruction> instructions;
+  std::vector<Symbol> symbols;
+  std::vector<std::string> files;  // every file the run read, absolute, in order of first opening
+  int chip = 0;                    // 0: 8031/8032, 1: 80535, 2: 80537
+  bool case_sensitive = false;     // as the command line set it
+  std::string console;             // the run's console output
+};
+
+// The argument words of the run: the source name, the outputs the server
+// reads, then `options`.
+std::vector<std::string> assembly_arguments(const AssemblyInput& input);
+
+// An assembly under way in its child process.
+class AssemblyJob {
+ public:
+  AssemblyJob() = default;
+  AssemblyJob(const AssemblyJob&) = delete;
+  AssemblyJob& operator=(const AssemblyJob&) = delete;
+  ~AssemblyJob();
+
+  // Forks the child; false when no child could be made.
+  bool start(const AssemblyInput& input);
+  // The pipe to poll for the child's report, -1 when none is running.
+  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] bool running() const { return pid_ > 0; }
+  // Reads what is there; true once the report is complete (or the child is
+  // gone), and `result` is then filled.
+  bool collect(AssemblyResult& result);
+  // Kills a child that takes too long.
+  void abandon();
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string report_;
+  AssemblyInput input_;
+};
+
+// Starts a job and waits for it: for tests and the benchmark.
+AssemblyResult assemble(const AssemblyInput& input);
+
+}  // namespace lsp

@@ -1,0 +1,70 @@
+// The documents the editor has open: their texts as the editor holds them,
+// kept up to date by full and incremental changes, and the conversions between
+// the protocol's positions (UTF-16 code units) and byte offsets, and between
+// file URIs and paths.
+#pragma once
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lsp/protocol.h"
+
+namespace lsp {
+
+// Lines end at LF, as the assembler reads them; a CR before the LF belongs to
+// the line end and is never counted as a column.
+class LineIndex {
+ public:
+  explicit LineIndex(const std::string& text);
+  [[nodiscard]] std::size_t line_count() const { return starts_.size(); }
+  // Byte offset of the line's first character; the text's end past the last.
+  [[nodiscard]] std::size_t line_start(std::size_t line) const;
+  // The line's characters without its line end.
+  [[nodiscard]] std::string_view line_text(const std::string& text, std::size_t line) const;
+
+ private:
+  std::vector<std::size_t> starts_;
+};
+
+// Byte offset of a protocol position (line, UTF-16 character) in `text`; a
+// character past the line's end means its end, a line past the last the end
+// of the text. Bytes that are not UTF-8 count as one unit each.
+std::size_t offset_of(const std::string& text, const LineIndex& index, std::size_t line, std::size_t character);
+// The UTF-16 column of byte `column` in a line's text.
+std::size_t utf16_column(std::string_view line, std::size_t column);
+
+// "file:///a%20b/c.asm" to "/a b/c.asm"; none for any other scheme.
+std::optional<std::string> uri_to_path(const std::string& uri);
+std::string path_to_uri(const std::string& path);
+// `path` made absolute against `base` (a folder) and cleaned of "." and ".."
+// steps and doubled slashes, without looking at the file system.
+std::string normalize_path(const std::string& path, const std::string& base);
+std::string folder_of(const std::string& path);
+
+struct Document {
+  std::string uri;
+  std::string path;  // normalized; empty for a URI that is no file
+  std::string text;
+  long long version = 0;
+  LineIndex lines{std::string()};
+};
+
+class DocumentStore {
+ public:
+  Document& open(const std::string& uri, std::string text, long long version);
+  // Applies the contentChanges of a didChange in order. False, changing
+  // nothing, when the document is not open or a change is malformed.
+  bool change(const std::string& uri, const Json& changes, long long version);
+  void close(const std::string& uri);
+
+  [[nodiscard]] const Document* find(const std::string& uri) const;
+  [[nodiscard]] const Document* find_path(const std::string& path) const;
+  [[nodiscard]] const std::map<std::string, Document>& all() const { return documents_; }
+
+ private:
+  std::map<std::string, Document> documents_;  // by URI
+};
+
+}  // namespace lsp

@@ -1,0 +1,71 @@
+// JSON-RPC 2.0 over a byte stream with Content-Length framing: the reader
+// that cuts whole messages out of whatever pieces arrive, and the writer.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace lsp {
+
+using Json = nlohmann::json;
+
+// The error codes of JSON-RPC and of the Language Server Protocol.
+enum ErrorCode : int {
+  PARSE_ERROR = -32700,
+  INVALID_REQUEST = -32600,
+  METHOD_NOT_FOUND = -32601,
+  INVALID_PARAMS = -32602,
+  INTERNAL_ERROR = -32603,
+  SERVER_NOT_INITIALIZED = -32002,
+};
+
+enum class FrameKind {
+  NONE,        // no whole message buffered yet
+  MESSAGE,     // `body` holds one message body
+  BAD_HEADER,  // a header block without a usable Content-Length, dropped
+  TOO_LARGE,   // a body longer than the reader takes; its bytes are skipped
+};
+
+struct Frame {
+  FrameKind kind = FrameKind::NONE;
+  std::string body;
+};
+
+// Buffers the bytes of the stream and hands out one frame at a time. Header
+// lines may end in CR LF or LF alone; Content-Length is matched without regard
+// to case and every other header is ignored. A header block without a usable
+// length is dropped, from a "Content-Length" inside it on when garbage ran
+// into a header, so one bad frame costs only itself.
+class MessageReader {
+ public:
+  static constexpr std::size_t DEFAULT_MAX_BODY = 64u << 20;
+  explicit MessageReader(std::size_t max_body = DEFAULT_MAX_BODY) : max_body_(max_body) {}
+
+  void feed(const char* data, std::size_t size);
+  Frame next();
+  // Bytes held that do not yet make a frame.
+  [[nodiscard]] std::size_t pending() const { return buffer_.size() - start_; }
+
+ private:
+  void compact();
+
+  std::string buffer_;
+  std::size_t start_ = 0;
+  std::size_t skipping_ = 0;  // body bytes of a TOO_LARGE frame still to drop
+  std::size_t max_body_;
+};
+
+// The message as one frame: header and compact JSON. Text that is not UTF-8
+// (a source of binary bytes) is sent with replacement characters.
+std::string frame_message(const Json& message);
+
+Json response(const Json& id, const Json& result);
+Json error_response(const Json& id, int code, const std::string& message);
+Json notification(const std::string& method, const Json& params);
+
+// Writes the whole text to `fd`, retrying on interrupts and short writes.
+// False when the stream is closed.
+bool write_all(int fd, const std::string& text);
+
+}  // namespace lsp

@@ -1,0 +1,574 @@
+#include "lsp/server.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/options.h"
+#include "lsp/assembly.h"
+#include "lsp/documents.h"
+#include "lsp/features.h"
+#include "lsp/project.h"
+#include "lsp/protocol.h"
+
+namespace lsp {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A change waits this long for the next one before the program is assembled
+// again; open and save assemble at once.
+constexpr milliseconds DEBOUNCE{10};
+// A child that has not reported by then is stopped.
+constexpr milliseconds ASSEMBLY_TIMEOUT{10000};
+constexpr std::size_t READ_BLOCK = 64 * 1024;
+
+enum DiagnosticSeverity : int { SEVERITY_ERROR = 1 };
+enum MessageType : int { MESSAGE_ERROR = 1, MESSAGE_WARNING = 2 };
+enum TextDocumentSyncKind : int { SYNC_INCREMENTAL = 2 };
+
+std::optional<std::string> read_disk_file(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Lines as the editor counts them for each line the assembler counted: a
+// line longer than the assembler's 255-character reading comes in pieces,
+// and each piece counted as a line. Empty when the two counts agree.
+std::vector<std::uint32_t> editor_lines_of_readings(const std::string& text) {
+  constexpr std::size_t PIECE = 255;
+  std::vector<std::uint32_t> map;
+  bool long_line = false;
+  std::uint32_t editor_line = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    bool newline = end != std::string::npos;
+    if (!newline) end = text.size();
+    std::size_t characters = end - at;
+    if (newline && characters > 0 && text[end - 1] == '\r') --characters;  // CR LF reads as LF
+    characters += newline ? 1 : 0;
+    std::size_t pieces = characters == 0 ? 0 : (characters + PIECE - 1) / PIECE;
+    long_line = long_line || pieces > 1;
+    for (std::size_t i = 0; i < pieces; ++i) map.push_back(editor_line);
+    ++editor_line;
+    at = end + 1;
+  }
+  if (!long_line) map.clear();
+  return map;
+}
+
+std::uint32_t editor_line(const std::vector<std::uint32_t>& map, std::uint32_t reading_line) {
+  if (reading_line == 0) return 0;
+  if (map.empty() || reading_line > map.size()) return reading_line - 1;
+  return map[reading_line - 1];
+}
+
+// A program: a main file, assembled with the buffers of every open file.
+struct Unit {
+  AssemblyResult result;
+  bool has_result = false;
+  std::set<std::string> published;  // paths whose diagnostics this unit sent last
+  std::optional<Clock::time_point> due;
+  std::uint64_t generation = 0;      // counts the changes that concern the unit
+};
+
+class Server {
+ public:
+  Server(int input_fd, int output_fd) : input_(input_fd), output_(output_fd) {}
+  int run();
+
+ private:
+  // Messages
+  void handle_frame(const Frame& frame);
+  void handle_message(const Json& message);
+  void handle_request(const Json& id, const std::string& method, const Json& params);
+  void handle_notification(const std::string& method, const Json& params);
+  void send(const Json& message);
+  void log(int type, const std::string& text);
+
+  Json initialize(const Json& params);
+  Json answer(const std::string& method, const Json& params, bool& known);
+
+  // Documents and programs
+  void opened(const std::string& uri);
+  void changed_path(const std::string& path, milliseconds delay);
+  std::vector<std::string> mains_for(const std::string& path) const;
+  void replan();
+  void schedule(const std::string& main, milliseconds delay);
+  void schedule_all(milliseconds delay);
+  Configuration configuration() const;
+  std::string project_path() const { return root_.empty() ? std::string() : root_ + "/" + PROJECT_FILE_NAME; }
+  const Unit* unit_for(const std::string& path) const;
+  Program program_for(const std::string& path, std::map<std::string, std::string>& disk) const;
+
+  // Assemblies
+  void start_due_assembly();
+  void finish_assembly(AssemblyResult result);
+  void publish(const std::string& main, Unit& unit);
+  Json diagnostic_of(const Message& message, const std::string* text) const;
+  std::optional<int> poll_timeout() const;
+
+  int input_;
+  int output_;
+  MessageReader reader_;
+  DocumentStore documents_;
+  bool initialized_ = false;
+  bool shut_down_ = false;
+  bool exit_ = false;
+  int exit_status_ = 1;
+  std::string root_;
+  std::vector<std::string> initialization_words_;
+  std::vector<std::string> settings_words_;
+  std::map<std::string, Unit> units_;  // by main file
+
+  AssemblyJob job_;
+  std::string job_main_;
+  std::uint64_t job_generation_ = 0;
+  Clock::time_point job_started_;
+  AssemblyInput job_input_;
+};
+
+int Server::run() {
+  char block[READ_BLOCK];
+  while (!exit_) {
+    std::optional<int> timeout = poll_timeout();
+    pollfd fds[2] = {{input_, POLLIN, 0}, {job_.fd(), POLLIN, 0}};
+    int count = job_.running() ? 2 : 1;
+    int ready = ::poll(fds, static_cast<nfds_t>(count), timeout.value_or(-1));
+    if (ready < 0 && errno != EINTR) break;
+
+    if (job_.running() && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      AssemblyResult result;
+      if (job_.collect(result)) finish_assembly(std::move(result));
+    }
+    if (job_.running() && Clock::now() - job_started_ > ASSEMBLY_TIMEOUT) {
+      job_.abandon();
+      log(MESSAGE_ERROR, "korvax-lsp: the assembly of " + job_main_ + " took too long and was stopped");
+      units_[job_main_].due.reset();
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t got = ::read(input_, block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;  // the client is gone
+      reader_.feed(block, static_cast<std::size_t>(got));
+      for (Frame frame = reader_.next(); frame.kind != FrameKind::NONE && !exit_; frame = reader_.next())
+        handle_frame(frame);
+    }
+    if (!job_.running()) start_due_assembly();
+  }
+  job_.abandon();
+  return exit_ ? exit_status_ : (shut_down_ ? 0 : 1);
+}
+
+std::optional<int> Server::poll_timeout() const {
+  std::optional<Clock::time_point> next;
+  if (job_.running()) next = job_started_ + ASSEMBLY_TIMEOUT;
+  else
+    for (const auto& [main, unit] : units_)
+      if (unit.due && (!next || *unit.due < *next)) next = unit.due;
+  if (!next) return std::nullopt;
+  auto wait = std::chrono::duration_cast<milliseconds>(*next - Clock::now()).count();
+  return static_cast<int>(std::max<long long>(0, std::min<long long>(wait + 1, 60000)));
+}
+
+void Server::send(const Json& message) { (void)write_all(output_, frame_message(message)); }
+
+void Server::log(int type, const std::string& text) {
+  send(notification("window/logMessage", {{"type", type}, {"message", text}}));
+}
+
+void Server::handle_frame(const Frame& frame) {
+  if (frame.kind == FrameKind::BAD_HEADER) {
+    std::fputs("korvax-lsp: dropped bytes without a Content-Length header\n", stderr);
+    return;
+  }
+  if (frame.kind == FrameKind::TOO_LARGE) {
+    send(error_response(nullptr, INVALID_REQUEST, "message too large"));
+    return;
+  }
+  Json message = Json::parse(frame.body, nullptr, false);
+  if (message.is_discarded()) {
+    send(error_response(nullptr, PARSE_ERROR, "parse error"));
+    return;
+  }
+  handle_message(message);
+}
+
+void Server::handle_message(const Json& message) {
+  if (!message.is_object()) {
+    send(error_response(nullptr, INVALID_REQUEST, "a message is a JSON object"));
+    return;
+  }
+  auto id = message.find("id");
+  bool has_id = id != message.end();
+  bool valid_id = has_id && (id->is_string() || id->is_number_integer() || id->is_number_unsigned());
+  auto method = message.find("method");
+  if (method == message.end()) {
+    // A response to a request of ours (the server sends none) or garbage.
+    if (!message.contains("result") && !message.contains("error"))
+      send(error_response(valid_id ? *id : Json(nullptr), INVALID_REQUEST, "no method"));
+    return;
+  }
+  bool valid = method->is_string() && message.value("jsonrpc", "") == "2.0" && (!has_id || valid_id);
+  Json params = message.value("params", Json::object());
+  if (!params.is_object() && !params.is_array()) valid = false;
+  if (!valid) {
+    if (has_id) send(error_response(valid_id ? *id : Json(nullptr), INVALID_REQUEST, "invalid request"));
+    return;
+  }
+  try {
+    if (has_id) handle_request(*id, method->get<std::string>(), params);
+    else handle_notification(method->get<std::string>(), params);
+  } catch (const Json::exception& error) {
+    if (has_id) send(error_response(*id, INVALID_PARAMS, std::string("invalid params: ") + error.what()));
+  }
+}
+
+void Server::handle_request(const Json& id, const std::string& method, const Json& params) {
+  if (shut_down_) {
+    send(error_response(id, INVALID_REQUEST, "the server is shut down"));
+    return;
+  }
+  if (method == "initialize") {
+    if (initialized_) {
+      send(error_response(id, INVALID_REQUEST, "initialize was already received"));
+      return;
+    }
+    send(response(id, initialize(params)));
+    return;
+  }
+  if (!initialized_) {
+    send(error_response(id, SERVER_NOT_INITIALIZED, "initialize first"));
+    return;
+  }
+  if (method == "shutdown") {
+    shut_down_ = true;
+    job_.abandon();
+    send(response(id, nullptr));
+    return;
+  }
+  bool known = true;
+  Json result = answer(method, params, known);
+  if (!known) send(error_response(id, METHOD_NOT_FOUND, "unknown method " + method));
+  else send(response(id, result));
+}
+
+Json Server::initialize(const Json& params) {
+  initialized_ = true;
+  if (params.contains("rootUri") && params["rootUri"].is_string())
+    root_ = uri_to_path(params["rootUri"].get<std::string>()).value_or("");
+  if (root_.empty() && params.contains("rootPath") && params["rootPath"].is_string())
+    root_ = normalize_path(params["rootPath"].get<std::string>(), "/");
+  if (params.contains("initializationOptions")) initialization_words_ = words_from_settings(params["initializationOptions"]);
+  Json capabilities = {
+      {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}, {"save", {{"includeText", false}}}}},
+      {"hoverProvider", true},
+      {"definitionProvider", true},
+      {"referencesProvider", true},
+      {"completionProvider", {{"triggerCharacters", {"#"}}}},
+      {"documentSymbolProvider", true},
+  };
+  return {{"capabilities", capabilities}, {"serverInfo", {{"name", "korvax-lsp"}, {"version", PROGRAM_VERSION}}}};
+}
+
+void Server::handle_notification(const std::string& method, const Json& params) {
+  if (method == "exit") {
+    exit_ = true;
+    exit_status_ = shut_down_ ? 0 : 1;
+    return;
+  }
+  if (!initialized_ || shut_down_) return;
+  if (method == "textDocument/didOpen") {
+    const Json& item = params.at("textDocument");
+    std::string uri = item.at("uri").get<std::string>();
+    documents_.open(uri, item.at("text").get<std::string>(), item.value("version", 0LL));
+    opened(uri);
+  } else if (method == "textDocument/didChange") {
+    const Json& item = params.at("textDocument");
+    std::string uri = item.at("uri").get<std::string>();
+    if (!documents_.change(uri, params.at("contentChanges"), item.value("version", 0LL))) return;
+    changed_path(documents_.find(uri)->path, DEBOUNCE);
+  } else if (method == "textDocument/didSave") {
+    const Document* document = documents_.find(params.at("textDocument").at("uri").get<std::string>());
+    if (document) changed_path(document->path, milliseconds(0));
+  } else if (method == "textDocument/didClose") {
+    std::string uri = params.at("textDocument").at("uri").get<std::string>();
+    const Document* document = documents_.find(uri);
+    std::string path = document ? document->path : std::string();
+    documents_.close(uri);
+    if (!path.empty()) changed_path(path, milliseconds(0));
+    replan();
+  } else if (method == "workspace/didChangeConfiguration") {
+    const Json& settings = params.contains("settings") ? params["settings"] : Json(nullptr);
+    settings_words_ = words_from_settings(settings.is_object() && settings.contains("korvax") ? settings["korvax"] : settings);
+    schedule_all(milliseconds(0));
+  } else if (method == "workspace/didChangeWatchedFiles") {
+    schedule_all(milliseconds(0));
+  }
+}
+
+void Server::opened(const std::string& uri) {
+  const Document* document = documents_.find(uri);
+  if (!document || document->path.empty()) return;
+  replan();
+  changed_path(document->path, milliseconds(0));
+}
+
+void Server::changed_path(const std::string& path, milliseconds delay) {
+  if (path.empty()) return;
+  if (path == project_path()) {
+    schedule_all(delay);
+    return;
+  }
+  for (const std::string& main : mains_for(path)) schedule(main, delay);
+  for (auto& [main, unit] : units_)
+    if (main != path && unit.has_result &&
+        std::find(unit.result.files.begin(), unit.result.files.end(), path) != unit.result.files.end())
+      schedule(main, delay);
+}
+
+// The programs a file belongs to: those whose last assembly read it, else the
+// project's main file until its assembly shows otherwise, else the file alone.
+std::vector<std::string> Server::mains_for(const std::string& path) const {
+  std::vector<std::string> mains;
+  for (const auto& [main, unit] : units_) {
+    if (main == path || !unit.has_result) continue;
+    if (std::find(unit.result.files.begin(), unit.result.files.end(), path) != unit.result.files.end())
+      mains.push_back(main);
+  }
+  if (!mains.empty()) return mains;
+  Configuration config = configuration();
+  if (!config.main_file.empty() && !root_.empty()) {
+    std::string project_main = normalize_path(config.main_file, root_);
+    auto unit = units_.find(project_main);
+    if (project_main != path && (unit == units_.end() || !unit->second.has_result)) return {project_main};
+  }
+  return {path};
+}
+
+// Keeps a unit for every program an open document belongs to and drops the
+// others, clearing what they published.
+void Server::replan() {
+  std::set<std::string> needed;
+  for (const auto& [uri, document] : documents_.all()) {
+    if (document.path.empty() || document.path == project_path()) continue;
+    for (const std::string& main : mains_for(document.path)) needed.insert(main);
+  }
+  for (const std::string& main : needed)
+    if (units_.find(main) == units_.end()) schedule(main, milliseconds(0));
+  for (auto it = units_.begin(); it != units_.end();) {
+    if (needed.count(it->first) || it->first == job_main_) {
+      ++it;
+      continue;
+    }
+    for (const std::string& path : it->second.published) {
+      const Document* document = nullptr;
+      for (const auto& [uri, open] : documents_.all())
+        if (open.path == path) document = &open;
+      send(notification("textDocument/publishDiagnostics",
+                        {{"uri", document ? document->uri : path_to_uri(path)}, {"diagnostics", Json::array()}}));
+    }
+    it = units_.erase(it);
+  }
+}
+
+void Server::schedule(const std::string& main, milliseconds delay) {
+  Unit& unit = units_[main];
+  Clock::time_point when = Clock::now() + delay;
+  // A change during the quiet time moves the assembly on; an open or save
+  // keeps it where it is.
+  if (!unit.due || delay.count() > 0 || when < *unit.due) unit.due = when;
+  ++unit.generation;
+}
+
+void Server::schedule_all(milliseconds delay) {
+  for (auto& [main, unit] : units_) schedule(main, delay);
+}
+
+Configuration Server::configuration() const {
+  std::vector<std::string> words = initialization_words_;
+  words.insert(words.end(), settings_words_.begin(), settings_words_.end());
+  std::string path = project_path();
+  if (!path.empty()) {
+    std::optional<std::string> text;
+    if (const Document* document = documents_.find_path(path)) text = document->text;
+    else text = read_disk_file(path);
+    if (text) {
+      std::vector<std::string> project = option_words(*text);
+      words.insert(words.end(), project.begin(), project.end());
+    }
+  }
+  return configuration_from_words(words);
+}
+
+void Server::start_due_assembly() {
+  if (shut_down_) return;
+  Clock::time_point now = Clock::now();
+  std::string main;
+  for (const auto& [name, unit] : units_)
+    if (unit.due && *unit.due <= now && (main.empty() || *unit.due < *units_[main].due)) main = name;
+  if (main.empty()) return;
+  Unit& unit = units_[main];
+  unit.due.reset();
+
+  AssemblyInput input;
+  input.main_path = main;
+  for (const auto& [uri, document] : documents_.all())
+    if (!document.path.empty()) input.buffers[document.path] = document.text;
+  input.options = configuration().options;
+  if (!job_.start(input)) {
+    log(MESSAGE_ERROR, "korvax-lsp: could not start an assembly");
+    return;
+  }
+  job_main_ = main;
+  job_generation_ = unit.generation;
+  job_started_ = now;
+  job_input_ = std::move(input);
+}
+
+void Server::finish_assembly(AssemblyResult result) {
+  std::string main = job_main_;
+  job_main_.clear();
+  auto found = units_.find(main);
+  if (found == units_.end() || !result.completed) {
+    if (!result.completed) log(MESSAGE_ERROR, "korvax-lsp: the assembly of " + main + " ended without a report");
+    replan();
+    return;
+  }
+  // Lines as the editor counts them, from the texts this run read.
+  std::map<std::string, std::vector<std::uint32_t>> line_maps;
+  auto map_for = [&](const std::string& path) -> const std::vector<std::uint32_t>& {
+    auto it = line_maps.find(path);
+    if (it != line_maps.end()) return it->second;
+    auto buffer = job_input_.buffers.find(path);
+    std::optional<std::string> text =
+        buffer != job_input_.buffers.end() ? std::optional<std::string>(buffer->second) : read_disk_file(path);
+    return line_maps[path] = text ? editor_lines_of_readings(*text) : std::vector<std::uint32_t>();
+  };
+  for (Message& message : result.messages) message.line = editor_line(map_for(message.path), message.line) + 1;
+  for (Instruction& instruction : result.instructions)
+    instruction.line = editor_line(map_for(instruction.path), instruction.line) + 1;
+
+  Unit& unit = found->second;
+  bool current = unit.generation == job_generation_ && !unit.due;
+  unit.result = std::move(result);
+  unit.has_result = true;
+  // A result that changes are already waiting behind is not shown; the next
+  // one follows within the quiet time.
+  if (current) publish(main, unit);
+  replan();
+}
+
+Json Server::diagnostic_of(const Message& message, const std::string* text) const {
+  std::size_t line = message.line > 0 ? message.line - 1 : 0;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  if (text) {
+    LineIndex index(*text);
+    std::string_view content = index.line_text(*text, line);
+    std::size_t first = content.find_first_not_of(" \t");
+    std::size_t from = first == std::string_view::npos ? content.size() : first;
+    start = utf16_column(content, from);
+    end = utf16_column(content, content.size());
+  }
+  return {{"range", {{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", end}}}}},
+          {"severity", SEVERITY_ERROR},
+          {"source", "korvax"},
+          {"message", message.text}};
+}
+
+void Server::publish(const std::string& main, Unit& unit) {
+  std::map<std::string, std::vector<const Message*>> by_path;
+  for (const Message& message : unit.result.messages) by_path[message.path].push_back(&message);
+  // Every open file of the program hears of the run, also when it has
+  // nothing to say, so that stale diagnostics never stay.
+  std::set<std::string> paths = unit.published;
+  for (const auto& [path, messages] : by_path) paths.insert(path);
+  for (const std::string& file : unit.result.files)
+    if (documents_.find_path(file)) paths.insert(file);
+  if (documents_.find_path(main)) paths.insert(main);
+  unit.published.clear();
+  for (const std::string& path : paths) {
+    const Document* document = documents_.find_path(path);
+    std::optional<std::string> disk;
+    const std::string* text = document ? &document->text : nullptr;
+    if (!text && (disk = read_disk_file(path))) text = &*disk;
+    Json diagnostics = Json::array();
+    for (const Message* message : by_path[path]) diagnostics.push_back(diagnostic_of(*message, text));
+    if (!diagnostics.empty()) unit.published.insert(path);
+    send(notification("textDocument/publishDiagnostics",
+                      {{"uri", document ? document->uri : path_to_uri(path)}, {"diagnostics", diagnostics}}));
+  }
+}
+
+const Unit* Server::unit_for(const std::string& path) const {
+  for (const std::string& main : mains_for(path)) {
+    auto found = units_.find(main);
+    if (found != units_.end() && found->second.has_result) return &found->second;
+  }
+  return nullptr;
+}
+
+Program Server::program_for(const std::string& path, std::map<std::string, std::string>& disk) const {
+  Program program;
+  const Unit* unit = unit_for(path);
+  program.result = unit ? &unit->result : nullptr;
+  program.text = [this, &disk](const std::string& file) -> const std::string* {
+    if (const Document* document = documents_.find_path(file)) return &document->text;
+    auto cached = disk.find(file);
+    if (cached != disk.end()) return &cached->second;
+    std::optional<std::string> text = read_disk_file(file);
+    if (!text) return nullptr;
+    return &(disk[file] = std::move(*text));
+  };
+  return program;
+}
+
+Json Server::answer(const std::string& method, const Json& params, bool& known) {
+  static const std::set<std::string> positional = {"textDocument/hover", "textDocument/definition",
+                                                   "textDocument/references", "textDocument/completion"};
+  if (!positional.count(method) && method != "textDocument/documentSymbol") {
+    known = false;
+    return nullptr;
+  }
+  std::string uri = params.at("textDocument").at("uri").get<std::string>();
+  const Document* document = documents_.find(uri);
+  std::string path = document ? document->path : uri_to_path(uri).value_or("");
+  std::map<std::string, std::string> disk;
+  Program program = program_for(path, disk);
+  if (method == "textDocument/documentSymbol") return document_symbols(program, path);
+  Position at{path, params.at("position").at("line").get<std::size_t>(),
+              params.at("position").at("character").get<std::size_t>()};
+  if (method == "textDocument/hover") return hover(program, at);
+  if (method == "textDocument/definition") return definition(program, at);
+  if (method == "textDocument/completion") return completion(program, at);
+  bool declaration = params.value("context", Json::object()).value("includeDeclaration", true);
+  return references(program, at, declaration);
+}
+
+}  // namespace
+
+int serve(int input_fd, int output_fd) {
+  Server server(input_fd, output_fd);
+  return server.run();
+}
+
+}  // namespace lsp
