@@ -1,0 +1,41 @@
+-- korvax-lsp in Neovim 0.7 or later, with the built-in LSP client: copy this
+-- file into ~/.config/nvim/plugin/ (or `luafile` it from init.lua). Every
+-- buffer of filetype korvax (see contrib/vim for the filetype) is served by
+-- one server per project: the folder that holds korvax.options, else the
+-- file's own folder.
+--
+-- Set before it loads, all optional:
+--   vim.g.korvax_lsp_path = "/usr/local/bin/korvax-lsp"  -- default: korvax-lsp on PATH
+--   vim.g.korvax_chip = "80537"                          -- 8031, 8032, 80535, 80537
+--   vim.g.korvax_case_sensitive = 1                      -- as korvax -c
+-- A korvax.options file in the project folder overrides the last two.
+
+local servers = {} -- client id by project folder
+
+local function project_of(buffer)
+  local name = vim.api.nvim_buf_get_name(buffer)
+  local folder = name == "" and vim.fn.getcwd() or vim.fn.fnamemodify(name, ":p:h")
+  local options = vim.fn.findfile("korvax.options", folder .. ";")
+  if options ~= "" then return vim.fn.fnamemodify(options, ":p:h") end
+  return folder
+end
+
+local function start(buffer)
+  local root = project_of(buffer)
+  local id = servers[root]
+  if not (id and vim.lsp.get_client_by_id(id)) then
+    id = vim.lsp.start_client({
+      name = "korvax-lsp",
+      cmd = { vim.g.korvax_lsp_path or "korvax-lsp" },
+      root_dir = root,
+      init_options = { chip = vim.g.korvax_chip, caseSensitive = vim.g.korvax_case_sensitive == 1 },
+    })
+    servers[root] = id
+  end
+  if id then vim.lsp.buf_attach_client(buffer, id) end
+end
+
+vim.api.nvim_create_autocmd("FileType", {
+  pattern = "korvax",
+  callback = function(event) start(event.buf) end,
+})
