@@ -1,12 +1,19 @@
 // The instruction-set table (forms, lengths, cycles) against the encoders:
 // every defined opcode, written as a statement from its row, must assemble to
-// that opcode with the row's length.
+// that opcode with the row's length; and its cycles against the s51
+// simulator's clock count for the opcode.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "encoding/instruction_set.h"
 #include "encoding/statement_harness.h"
+#include "support/external_program.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -67,6 +74,40 @@ TEST_F(InstructionSetTest, EveryDefinedOpcodeAssemblesFromItsRowWithTheRowsLengt
     EXPECT_EQ(result.errors, 0);
   }
   EXPECT_EQ(defined, 255);
+}
+
+// s51 steps each defined opcode once from 0000h, with zero bytes for its
+// operands, and says how many oscillator clocks it took: twelve a cycle.
+TEST(InstructionSetCycles, EveryOpcodeTakesTheCyclesTheSimulatorCounts) {
+  REQUIRE_PROGRAM("s51", "sdcc-ucsim");
+  std::vector<int> opcodes;
+  std::string commands;
+  for (int opcode = 0; opcode < 256; ++opcode) {
+    if (!instruction_form(static_cast<std::uint8_t>(opcode))) continue;
+    opcodes.push_back(opcode);
+    char lines[64];
+    std::snprintf(lines, sizeof lines, "set memory rom 0 0x%02x 0 0\npc 0\nstep\n", opcode);
+    commands += lines;
+  }
+  std::string dir = make_temp_dir("korvax-cycles");
+  write_file(dir + "/commands", commands + "quit\n");
+  RunResult run = run_program(dir, "/bin/sh", {"-c", "timeout 60 s51 -t 8051 -R 1 -b < commands"});
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+
+  std::vector<int> ticks;
+  std::istringstream log(run.output);
+  const std::string marker = "stepped ";
+  for (std::string line; std::getline(log, line);) {
+    std::size_t at = line.find(marker);
+    if (at != std::string::npos) ticks.push_back(std::stoi(line.substr(at + marker.size())));
+  }
+  ASSERT_EQ(ticks.size(), opcodes.size()) << run.output;
+  for (std::size_t i = 0; i < opcodes.size(); ++i) {
+    const InstructionForm* form = instruction_form(static_cast<std::uint8_t>(opcodes[i]));
+    EXPECT_EQ(form->cycles * 12, ticks[i]) << "opcode " << std::hex << opcodes[i] << " (" << form->mnemonic << " "
+                                           << form->operands << ")";
+  }
 }
 
 }  // namespace
