@@ -55,7 +55,8 @@ set(CPACK_KORVAX_LINTIAN_OVERRIDES [[
 korvax: package-contains-documentation-outside-usr-share-doc [usr/share/korvax/vscode/README.md]
 # The compiler builds the protocol's field name character from an 8-byte
 # immediate, its first eight letters, and a last byte: lintian reads those
-# eight letters in the binary as a misspelt word.
+# eight letters in the binary as a misspelt word (in the builds whose code
+# has that immediate: the package test lets it go unused).
 korvax: spelling-error-in-binary characte character [usr/bin/korvax-lsp]
 ]])
 # korvax is linked statically unless sanitizers or the fuzzer are on.

@@ -70,7 +70,8 @@ class DebianPackage : public ::testing::Test {
 // its reason among the package's overrides (packaging/debian.cmake), and an
 // override that no longer matches is reported too; except the hardening
 // ones: whether a program calls a function that -D_FORTIFY_SOURCE would
-// check, or links any, depends on what the compiler inlined.
+// check, or links any, depends on what the compiler inlined; and korvax-lsp's
+// misread word, which only some builds make (sanitized ones do not).
 TEST_F(DebianPackage, LintianFindsNothingUnexplained) {
   REQUIRE_PROGRAM("lintian", "lintian");
   RunResult lint = run_program(work_, "lintian", {"--display-info", "--pedantic", debs_[0]});
@@ -78,7 +79,9 @@ TEST_F(DebianPackage, LintianFindsNothingUnexplained) {
   std::string unexplained;
   std::istringstream lines(lint.output);
   for (std::string line; std::getline(lines, line);)
-    if (line.find(": unused-override hardening-") == std::string::npos && line.rfind("N: ", 0) != 0)
+    if (line.find(": unused-override hardening-") == std::string::npos &&
+        line.find(": unused-override spelling-error-in-binary characte ") == std::string::npos &&
+        line.rfind("N: ", 0) != 0)
       unexplained += line + "\n";
   EXPECT_EQ(unexplained, "") << "fix these or give each its reason in packaging/debian.cmake";
 }
