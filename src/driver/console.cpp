@@ -12,7 +12,7 @@
 namespace {
 
 std::FILE* console_out = nullptr;  // null means standard output
-bool console_owned = false;        // the report file or /dev/null, ours to close
+bool console_owned = false;        // the report file, ours to close
 bool console_discarding = false;   // -qx: nothing printed is kept, so nothing is formatted
 ProgramEndHook end_hook = nullptr;
 
@@ -65,9 +65,10 @@ bool console_redirect_to(const char* name) {
 void console_discard() {
   std::fflush(stdout);
   close_owned();
-  // The stream still exists for code that writes to it directly.
-  console_out = std::fopen("/dev/null", "w");
-  console_owned = console_out != nullptr;
+  // The stream still exists for code that writes to it directly. It is
+  // opened once and serves every later run of the process.
+  static std::FILE* const discarded = std::fopen("/dev/null", "w");
+  console_out = discarded;
   console_discarding = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "driver/console.h"
 #include "driver/fatal_errors.h"
+#include "symbols/memory_pool.h"
 
 LineRecord* current_record = nullptr;
 LineRecord* record_list = nullptr;
@@ -40,6 +41,10 @@ constexpr std::uint32_t RECORDS_PER_CHUNK = 4096;
 LineRecord** record_chunks = nullptr;  // the chunks, in the order they were made
 std::uint32_t chunk_count = 0;
 std::uint32_t records_made = 0;
+// The first chunk of the run before, with the table that held it: a run of
+// up to a chunk of records then allocates nothing (harnesses run many).
+LineRecord* kept_chunk = nullptr;
+LineRecord** kept_table = nullptr;
 
 // Data blocks live in one growing store and are named by their offset in it,
 // which keeps the record small; offset 0 is never handed out.
@@ -80,15 +85,25 @@ RecordLink& RecordLink::operator=(LineRecord* record) {
 
 LineRecord* allocate_record() {
   if (records_made == chunk_count * RECORDS_PER_CHUNK) {
-    void* table = std::realloc(record_chunks, (chunk_count + 1) * sizeof(LineRecord*));
-    if (!table) fatal_error(FATAL_NO_MEMORY);
-    record_chunks = static_cast<LineRecord**>(table);
-    void* chunk = std::malloc(RECORDS_PER_CHUNK * sizeof(LineRecord));
-    if (!chunk) fatal_error(FATAL_NO_MEMORY);
-    record_chunks[chunk_count++] = static_cast<LineRecord*>(chunk);
+    if (chunk_count == 0 && kept_chunk) {
+      record_chunks = kept_table;
+      record_chunks[0] = kept_chunk;
+      kept_table = nullptr;
+      kept_chunk = nullptr;
+    } else {
+      void* table = std::realloc(record_chunks, (chunk_count + 1) * sizeof(LineRecord*));
+      if (!table) fatal_error(FATAL_NO_MEMORY);
+      record_chunks = static_cast<LineRecord**>(table);
+      void* chunk = std::malloc(RECORDS_PER_CHUNK * sizeof(LineRecord));
+      if (!chunk) fatal_error(FATAL_NO_MEMORY);
+      mark_unused(chunk, RECORDS_PER_CHUNK * sizeof(LineRecord));
+      record_chunks[chunk_count] = static_cast<LineRecord*>(chunk);
+    }
+    ++chunk_count;
   }
   LineRecord* record = record_chunks[records_made / RECORDS_PER_CHUNK] + records_made % RECORDS_PER_CHUNK;
   ++records_made;
+  mark_in_use(record, sizeof(LineRecord));
   std::memset(static_cast<void*>(record), 0, sizeof(LineRecord));
   return record;
 }
@@ -126,8 +141,13 @@ int free_records() {
   record_list = nullptr;
   current_record = nullptr;
   int result = chunk_count ? 0 : 1;
-  for (std::uint32_t chunk = 0; chunk < chunk_count; ++chunk) std::free(record_chunks[chunk]);
-  std::free(record_chunks);
+  // The first chunk and the table are kept, emptied, for the next run.
+  for (std::uint32_t chunk = 1; chunk < chunk_count; ++chunk) std::free(record_chunks[chunk]);
+  if (chunk_count != 0) {
+    mark_unused(record_chunks[0], RECORDS_PER_CHUNK * sizeof(LineRecord));
+    kept_chunk = record_chunks[0];
+    kept_table = record_chunks;
+  }
   record_chunks = nullptr;
   chunk_count = records_made = 0;
   RecordLink::run_begin = RecordLink::run_end = nullptr;

@@ -6,6 +6,7 @@
 #include "driver/console.h"
 #include "driver/fatal_errors.h"
 #include "driver/file_system.h"
+#include "symbols/memory_pool.h"
 
 SourceStack* source_stack = nullptr;
 
@@ -22,6 +23,29 @@ struct SourceFile {
 namespace {
 
 constexpr char CTRL_Z = 0x1a;
+
+// Closed files' blocks, kept for the next files to open (a nested include
+// and every run after the first need no new buffer), as many as were ever
+// open at once.
+SourceFile* spare_files[64];
+std::size_t spare_count = 0;
+
+SourceFile* new_source_file() {
+  if (spare_count == 0) return static_cast<SourceFile*>(std::malloc(sizeof(SourceFile)));
+  SourceFile* file = spare_files[--spare_count];
+  mark_in_use(file, sizeof(SourceFile));
+  return file;
+}
+
+void release_source_file(SourceFile* file) {
+  if (!file) return;
+  if (spare_count == sizeof spare_files / sizeof spare_files[0]) {
+    std::free(file);
+    return;
+  }
+  mark_unused(file, sizeof(SourceFile));
+  spare_files[spare_count++] = file;
+}
 
 // Refills the buffer, keeping the unread bytes; false when nothing is left.
 bool refill(SourceFile* file) {
@@ -116,7 +140,7 @@ SourceFile* SourceStack::open(const char* name) {
   int handle = open_source_file(name);
   if (handle < 0) return nullptr;
   std::size_t length = std::strlen(name);
-  SourceFile* file = static_cast<SourceFile*>(std::malloc(sizeof(SourceFile)));
+  SourceFile* file = new_source_file();
   char* copy = static_cast<char*>(std::malloc(length + 1));
   if (!file || !copy) fatal_error(FATAL_NO_MEMORY);
   file->handle = handle;
@@ -155,7 +179,7 @@ SourceFile* SourceStack::close_top() {
   if (depth <= 0) return nullptr;
   --depth;
   (void)file_system().close(files[depth]->handle);
-  std::free(files[depth]);
+  release_source_file(files[depth]);
   files[depth] = nullptr;
   std::free(names[depth]);
   names[depth] = nullptr;
@@ -183,7 +207,7 @@ int SourceStack::close_all() {
     --depth;
     if (files[depth]) {
       if (!file_system().close(files[depth]->handle)) failed = 1;
-      std::free(files[depth]);
+      release_source_file(files[depth]);
       files[depth] = nullptr;
     }
     std::free(names[depth]);

@@ -76,11 +76,13 @@ void SymbolTable::grow_index() {
   SymbolEntry** grown = static_cast<SymbolEntry**>(std::calloc(size, sizeof(SymbolEntry*)));
   if (!grown) fatal_error(FATAL_NO_MEMORY);
   std::uint32_t mask = size - 1;
-  for (SymbolEntry* head : buckets) {
-    for (SymbolEntry* entry = head; entry; entry = entry->next) {
-      std::uint32_t slot = entry->key & mask;
-      while (grown[slot]) slot = (slot + 1) & mask;
-      grown[slot] = entry;
+  if (entry_count != 0) {
+    for (SymbolEntry* head : buckets) {
+      for (SymbolEntry* entry = head; entry; entry = entry->next) {
+        std::uint32_t slot = entry->key & mask;
+        while (grown[slot]) slot = (slot + 1) & mask;
+        grown[slot] = entry;
+      }
     }
   }
   std::free(index);
@@ -202,11 +204,16 @@ void SymbolTable::print_list(bool holds_texts, bool to_console, std::FILE* listi
 }
 
 void SymbolTable::clear() {
-  for (SymbolEntry*& head : buckets) head = nullptr;
-  for (SymbolEntry*& tail : tails) tail = nullptr;
-  std::free(index);
-  index = nullptr;
-  index_mask = 0;
+  std::memset(buckets, 0, sizeof buckets);
+  std::memset(tails, 0, sizeof tails);
+  // An index of the first size is kept, emptied, for the next entries.
+  if (index && index_mask + 1 == FIRST_INDEX_SIZE) {
+    std::memset(index, 0, FIRST_INDEX_SIZE * sizeof(SymbolEntry*));
+  } else {
+    std::free(index);
+    index = nullptr;
+    index_mask = 0;
+  }
   (void)pool.release();
   entry_count = 0;
 }
