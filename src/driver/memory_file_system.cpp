@@ -1,5 +1,6 @@
 #include "driver/memory_file_system.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,20 +12,27 @@ constexpr std::uint64_t MEMORY_DEVICE = ~std::uint64_t{0};
 
 MemoryFileSystem* installed_instance = nullptr;
 
-std::string normalized(const char* name) { return std::filesystem::path(name).lexically_normal().string(); }
+// A name without a folder separator is already in normal form.
+std::string normalized(const char* name) {
+  if (!std::strchr(name, '/')) return name;
+  return std::filesystem::path(name).lexically_normal().string();
+}
+
+// The write operation of an output's stream: its cookie is the output's text.
+ssize_t append_to_text(void* cookie, const char* data, std::size_t size) {
+  static_cast<std::string*>(cookie)->append(data, size);
+  return static_cast<ssize_t>(size);
+}
 
 }  // namespace
 
-// A preset file holds its bytes; an output holds the buffer its memory stream
-// writes into, which the stream updates at every flush and at its close.
+// A preset file holds its bytes; an output holds the text its stream has
+// written, each write at once (the stream is unbuffered).
 struct MemoryFileSystem::Entry {
   std::uint64_t number = 0;
   std::shared_ptr<const std::string> contents;  // a preset file
-  char* stream_buffer = nullptr;                // an output
-  std::size_t stream_size = 0;
-  std::string captured;                         // the output as last read back
+  std::string written;                          // an output
 
-  ~Entry() { std::free(stream_buffer); }
   bool is_output() const { return !contents; }
 };
 
@@ -70,8 +78,7 @@ void MemoryFileSystem::read_disk_under(const std::string& folder) { disk_folder_
 const std::string* MemoryFileSystem::output(const std::string& name) {
   Entry* entry = find(name);
   if (!entry || !entry->is_output()) return nullptr;
-  entry->captured.assign(entry->stream_buffer ? entry->stream_buffer : "", entry->stream_size);
-  return &entry->captured;
+  return &entry->written;
 }
 
 std::vector<std::string> MemoryFileSystem::output_names() const {
@@ -89,6 +96,14 @@ void MemoryFileSystem::reset() {
   for (Reader& reader : readers_)
     if (reader.in_use && reader.descriptor >= 0) (void)os_file_system.close(reader.descriptor);
   readers_.clear();
+  // The outputs' texts are kept, emptied, for the outputs of the next run,
+  // which then grow no buffer again; a very long one is let go.
+  constexpr std::size_t KEPT_TEXT_CAPACITY = 1 << 20;
+  for (auto& [name, entry] : entries_) {
+    if (!entry->is_output() || entry->written.capacity() > KEPT_TEXT_CAPACITY) continue;
+    entry->written.clear();
+    spare_texts_.push_back(std::move(entry->written));
+  }
   entries_.clear();
   disk_folder_.clear();
 }
@@ -114,10 +129,7 @@ int MemoryFileSystem::open_read(const char* name) {
   MemoryFileSystem& self = *installed_instance;
   Reader reader;
   if (Entry* entry = self.find(name)) {
-    reader.contents = entry->is_output()
-                          ? std::make_shared<const std::string>(entry->stream_buffer ? entry->stream_buffer : "",
-                                                                entry->stream_size)
-                          : entry->contents;
+    reader.contents = entry->is_output() ? std::make_shared<const std::string>(entry->written) : entry->contents;
   } else if (!self.disk_folder_.empty()) {
     reader.descriptor = os_file_system.open_read(self.disk_path(name).c_str());
     if (reader.descriptor < 0) return -1;
@@ -159,8 +171,18 @@ bool MemoryFileSystem::close(int handle) {
 }
 
 std::FILE* MemoryFileSystem::create(const char* name) {
-  Entry& entry = installed_instance->make_entry(name);
-  return open_memstream(&entry.stream_buffer, &entry.stream_size);
+  MemoryFileSystem& self = *installed_instance;
+  Entry& entry = self.make_entry(name);
+  if (!self.spare_texts_.empty()) {
+    entry.written = std::move(self.spare_texts_.back());
+    self.spare_texts_.pop_back();
+  }
+  static const cookie_io_functions_t appending = {nullptr, append_to_text, nullptr, nullptr};
+  std::FILE* stream = fopencookie(&entry.written, "w", appending);
+  // Unbuffered, so that the stream needs no buffer of its own and the text
+  // is complete at every moment.
+  if (stream) std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
 }
 
 bool MemoryFileSystem::identify(const char* name, FileIdentity* identity) {

@@ -84,4 +84,5 @@ class MemoryFileSystem {
   std::vector<Reader> readers_;                            // by handle
   std::string disk_folder_;
   std::uint64_t next_number_ = 1;
+  std::vector<std::string> spare_texts_;  // emptied texts of earlier outputs
 };
