@@ -228,7 +228,9 @@ void Server::handle_message(const Json& message) {
     return;
   }
   bool valid = method->is_string() && message.value("jsonrpc", "") == "2.0" && (!has_id || valid_id);
+  // Clients send the void params of shutdown and exit as null, or leave them out.
   Json params = message.value("params", Json::object());
+  if (params.is_null()) params = Json::object();
   if (!params.is_object() && !params.is_array()) valid = false;
   if (!valid) {
     if (has_id) send(error_response(valid_id ? *id : Json(nullptr), INVALID_REQUEST, "invalid request"));

@@ -109,14 +109,15 @@ TEST_F(ServerProtocol, LifecycleFromInitializeToExitAfterShutdown) {
   EXPECT_EQ(error_of(server.response(3))["code"], lsp::INVALID_REQUEST);
   server.notify("initialized");
 
-  server.request(4, "shutdown");
+  // Null params, as clients send the void params of shutdown and exit.
+  server.request(4, "shutdown", nullptr);
   std::optional<Json> shutdown = server.response(4);
   ASSERT_TRUE(shutdown);
   EXPECT_TRUE((*shutdown)["result"].is_null());
 
   server.request(5, "textDocument/hover", {{"textDocument", {{"uri", "file:///x.asm"}}}, {"position", {{"line", 0}, {"character", 0}}}});
   EXPECT_EQ(error_of(server.response(5))["code"], lsp::INVALID_REQUEST);
-  server.notify("exit");
+  server.notify("exit", nullptr);
   EXPECT_EQ(server.wait_for_exit(), 0);
 }
 
