@@ -112,4 +112,18 @@ return {
       { completion = { "main.asm", 5, 17 }, has = { "acc (E0h byte register)" }, lacks = { "mov" } },
     },
   },
+  {
+    name = "vectors, an EQU without a value, and the document's symbols",
+    files = {
+      ["main.asm"] = "vector  equ  timer0\nwidth   equ  nowhere+1\nstart:  ljmp timer0\nloop:   sjmp loop\n",
+    },
+    steps = {
+      { open = "main.asm" },
+      { diagnostics = { ["main.asm"] = {} } },
+      { hover = { "main.asm", 3, 16 }, has = { "timer0: interrupt vector 000Bh (8031/8032)" } },
+      { hover = { "main.asm", 1, 2 }, has = { "vector equ timer0 = 000Bh" } },
+      { hover = { "main.asm", 2, 2 }, has = { "width equ nowhere+1 (no value)" } },
+      { symbols = "main.asm", are = { "vector:1", "width:2", "start:3", "loop:4" } },
+    },
+  },
 }

@@ -220,6 +220,21 @@ function steps.completion(client, root, step)
   end)
 end
 
+-- { symbols = "main.asm", are = { "start:3", ... } }: the document's
+-- symbols as name:line, in the server's order.
+function steps.symbols(client, root, step)
+  return wait_for(function()
+    local params = { textDocument = { uri = vim.uri_from_fname(root .. "/" .. step.symbols) } }
+    local result = request(client, root, "textDocument/documentSymbol", params, { step.symbols })
+    local found = {}
+    for _, symbol in ipairs(result or {}) do
+      local range = symbol.range or symbol.location.range
+      table.insert(found, symbol.name .. ":" .. (range.start.line + 1))
+    end
+    return same_list(found, step.are), table.concat(found, " ")
+  end)
+end
+
 local function describe(step)
   for key, value in pairs(step) do
     if steps[key] then return key .. " " .. vim.inspect(value, { newline = " ", indent = "" }) end
@@ -254,7 +269,7 @@ local function run_case(case)
       if steps[key] then
         local seen
         if key ~= "diagnostics" and key ~= "hover" and key ~= "definition" and key ~= "references" and
-          key ~= "completion" then
+          key ~= "completion" and key ~= "symbols" then
           fresh = {}
         end
         if os.getenv("KORVAX_NVIM_TRACE") then io.stderr:write(case.name .. ": " .. describe(step) .. "\n") end
