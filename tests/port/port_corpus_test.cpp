@@ -1,5 +1,5 @@
 // The corpus of sources written for other assemblers, one folder per rule
-// under tests/port/corpus/. For each folder korvax-port must give the golden
+// (and one whole program) under tests/port/corpus/. For each folder korvax-port must give the golden
 // text and report, the text must convert to itself again, korvax must
 // assemble it without an error, and an independent assembler given the
 // original (translated to its dotted syntax here) must place the same bytes
