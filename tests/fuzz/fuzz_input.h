@@ -75,18 +75,29 @@ inline int run_fuzz_input(MemoryFileSystem& files, const std::uint8_t* data, std
   files.reset();
   for (const FuzzFile& file : split_fuzz_input(data, size)) files.add_file(file.name, file.text, file.size);
 
-  std::vector<std::string> args = fuzz_arguments(data[0], FUZZ_MAIN_SOURCE);
-  args.insert(args.begin(), "korvax");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  // The 256 command lines are made once each, on first use; the assembler
+  // only reads its arguments.
+  struct CommandLine {
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+  };
+  static CommandLine command_lines[256];
+  CommandLine& line = command_lines[data[0]];
+  if (line.argv.empty()) {
+    line.args = fuzz_arguments(data[0], FUZZ_MAIN_SOURCE);
+    line.args.insert(line.args.begin(), "korvax");
+    for (std::string& arg : line.args) line.argv.push_back(arg.data());
+    line.argv.push_back(nullptr);
+  }
+  const std::vector<std::string>& args = line.args;
+  char** const argv = line.argv.data();
 
   files.install();
   set_program_end_hook(fuzz_detail::end_run);
   reset_program_state();
   int status;
   if (setjmp(fuzz_detail::run_end) == 0) {
-    status = run_assembler(static_cast<int>(args.size()), argv.data());
+    status = run_assembler(static_cast<int>(args.size()), argv);
   } else {
     status = fuzz_detail::end_status;
   }
