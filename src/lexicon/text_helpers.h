@@ -14,7 +14,8 @@ constexpr int TEXT_SIZE = 256;
 // its characters: a test is one load in the scanning loops.
 struct SeparatorSet {
   bool member[256];
-  constexpr explicit SeparatorSet(const char* separators) : member{} {
+  const char* characters;  // the same set as a text, for the library's span searches
+  constexpr explicit SeparatorSet(const char* separators) : member{}, characters(separators) {
     for (const char* c = separators; *c; ++c) member[static_cast<unsigned char>(*c)] = true;
   }
   [[nodiscard]] constexpr bool has(char c) const { return member[static_cast<unsigned char>(c)]; }
