@@ -13,6 +13,9 @@ namespace {
 constexpr const char* refused_operator_words[] = {"and", "eq", "ge", "gt", "le",  "lt",
                                                   "mod", "ne", "not", "or", "shl", "shr", "xor"};
 constexpr char refused_operator_characters[] = "&|^~%<>=!\\";
+// The other characters an operand may hold in korvax (the immediate and
+// indirect marks, the complemented bit, and the dot of a bit).
+constexpr char operand_characters[] = "+-*/()#@.";
 
 constexpr const char* register_words[] = {"a",  "ab", "c",  "dptr", "pc", "r0",
                                           "r1", "r2", "r3", "r4",   "r5", "r6", "r7"};
@@ -289,6 +292,13 @@ bool OperandRewriter::single(const Token& token, const Token* next, std::vector<
   }
   if (std::strchr(refused_operator_characters, c)) {
     error(std::string("operator ") + c + ": korvax has only + - * / and low( ) high( ); compute the value");
+    out.push_back(token);
+    return false;
+  }
+  if (!std::strchr(operand_characters, c)) {
+    const auto byte = static_cast<unsigned char>(c);
+    error((byte >= 0x20 && byte < 0x7F ? "the character " + token.text : "the byte " + hex_text(byte)) +
+          " has no place in an operand");
     out.push_back(token);
     return false;
   }

@@ -28,3 +28,5 @@ c       EQU     3
         .equ    next:, 5
         SETB    P1.$
         DB      ','B
+        CSEG    AT :100H
+        MOV     A,#1²
