@@ -263,6 +263,7 @@ local function run_case(case)
     return
   end
   local ok = wait_for(function() return client.initialized end)
+  if not ok then table.insert(failures, case.name .. ": the server did not answer initialize") end
   for index, step in ipairs(case.steps) do
     if not ok then break end
     for key in pairs(step) do
@@ -296,8 +297,10 @@ local function run_case(case)
 end
 
 local only = os.getenv("KORVAX_NVIM_ONLY")
+local ran_cases = 0
 for _, case in ipairs(cases) do
   if only and not case.name:find(only, 1, true) then goto next end
+  ran_cases = ran_cases + 1
   local ran, problem = pcall(run_case, case)
   if not ran then table.insert(failures, case.name .. ": " .. tostring(problem)) end
   ::next::
@@ -305,4 +308,5 @@ end
 
 io.stdout:write(string.format("%d of %d cases passed\n", passed, #cases))
 for _, failure in ipairs(failures) do io.stdout:write("FAIL " .. failure .. "\n") end
-vim.cmd(#failures == 0 and "qall!" or "cquit 1")
+-- A case that fell short without naming a failure still fails the run.
+vim.cmd((#failures == 0 and passed == ran_cases) and "qall!" or "cquit 1")
