@@ -44,8 +44,12 @@ std::int16_t KeywordTable::lookup(const char* text, std::size_t length) const {
     else
       low = middle;
   }
+  // The second character, or the terminator of a one-letter text, tells
+  // most words of the range apart with one test each.
+  const char second = length > 1 ? lower_ascii(text[1]) : '\0';
   for (std::int16_t i = low; i < high; ++i) {
     const char* word = words[i];
+    if (word[1] != second) continue;
     std::size_t at = 1;
     while (at < length && word[at] && lower_ascii(text[at]) == word[at]) ++at;
     if (at == length && word[at] == '\0') return i;
