@@ -268,9 +268,10 @@ bool OperandRewriter::single(const Token& token, const Token* next, std::vector<
   }
   const char c = token.text[0];
   if (c == '$') {
-    // "$" touching a name, a number, a dot or another "$" would make one word of them.
+    // "$" touching a name, a number, a constant, a dot or another "$" would make one word of them.
     const auto joins = [](const Token& t) {
-      return t.kind == TOKEN_WORD || t.kind == TOKEN_NUMBER || is_punct(t, '$') || is_punct(t, '.');
+      return t.kind == TOKEN_WORD || t.kind == TOKEN_NUMBER || t.kind == TOKEN_STRING || t.kind == TOKEN_CHARS ||
+             is_punct(t, '$') || is_punct(t, '.');
     };
     if (next && joins(*next)) {
       error("$" + next->text + " is no term of this dialect");

@@ -30,3 +30,5 @@ c       EQU     3
         DB      ','B
         CSEG    AT :100H
         MOV     A,#1²
+        DB      $';'
+        DB      'a'$
