@@ -1,14 +1,14 @@
 #include "lsp/assembly.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -55,7 +55,8 @@ OpenedFiles opened;
 int tracked_open(const char* name) {
   int handle = opened.inner.open_read(name);
   if (handle < 0) return handle;
-  if (static_cast<std::size_t>(handle) >= opened.by_handle.size()) opened.by_handle.resize(static_cast<std::size_t>(handle) + 1);
+  if (static_cast<std::size_t>(handle) >= opened.by_handle.size())
+    opened.by_handle.resize(static_cast<std::size_t>(handle) + 1);
   opened.by_handle[static_cast<std::size_t>(handle)] = name;
   opened.open.emplace_back(name);
   opened.closing = false;
@@ -94,8 +95,8 @@ std::FILE* tracked_create(const char* name) { return opened.inner.create(name); 
 
 bool tracked_identify(const char* name, FileIdentity* identity) { return opened.inner.identify(name, identity); }
 
-const FileSystem tracking_file_system = {tracked_open, tracked_read, tracked_rewind, tracked_close, tracked_create,
-                                         tracked_identify};
+const FileSystem tracking_file_system = {tracked_open,  tracked_read,   tracked_rewind,
+                                         tracked_close, tracked_create, tracked_identify};
 
 MemoryFileSystem* child_files = nullptr;
 int report_fd = -1;
@@ -157,6 +158,7 @@ Json stopping_point() {
   try {
     for (std::FILE* stream : {listing_file, object_file, error_file, map_file})
       if (stream) std::fflush(stream);
+    // clang-format off
     Json report = {
         {"status", status},
         {"fatal", fatal},
@@ -171,6 +173,7 @@ Json stopping_point() {
         {"case_sensitive", case_sensitive != 0},
         {"stopped_at", fatal ? stopping_point() : Json(nullptr)},
     };
+    // clang-format on
     std::vector<std::uint8_t> bytes = Json::to_msgpack(report);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -247,7 +250,8 @@ void fill_result(const Json& report, const AssemblyInput& input, AssemblyResult&
   result.console = report.value("console", "");
   result.chip = report.value("chip", 0);
   result.case_sensitive = report.value("case_sensitive", false);
-  for (const Json& name : report.value("files", Json::array())) result.files.push_back(path_of(name.get<std::string>()));
+  for (const Json& name : report.value("files", Json::array()))
+    result.files.push_back(path_of(name.get<std::string>()));
 
   for (ErrorEntry& entry : parse_error_file(report.value("error_file", "")))
     result.messages.push_back({path_of(entry.name), entry.line, std::move(entry.text)});

@@ -6,18 +6,18 @@
 // fatal end stopped it. The server's own state never meets the assembler's
 // globals, and a fatal end ends only the child.
 #pragma once
+#include <sys/types.h>
 #include <cstdint>
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace lsp {
 
 struct AssemblyInput {
-  std::string main_path;                     // absolute, normalized
+  std::string main_path;                       // absolute, normalized
   std::map<std::string, std::string> buffers;  // absolute path -> text, preferred to the disk
-  std::vector<std::string> options;          // option words as on the command line ("-80537", "-c")
+  std::vector<std::string> options;            // option words as on the command line ("-80537", "-c")
 };
 
 // A message of the error file, or the message of a fatal end, at a line of

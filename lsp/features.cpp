@@ -19,8 +19,12 @@ constexpr const char* KIND_NAMES[] = {"byte register", "bit", "interrupt vector"
 constexpr std::size_t MAX_COMPLETIONS = 1000;
 
 // The protocol's kinds of completion items and symbols that the server uses.
-enum CompletionKind : int { COMPLETION_FUNCTION = 3, COMPLETION_VARIABLE = 6, COMPLETION_KEYWORD = 14,
-                            COMPLETION_CONSTANT = 21 };
+enum CompletionKind : int {
+  COMPLETION_FUNCTION = 3,
+  COMPLETION_VARIABLE = 6,
+  COMPLETION_KEYWORD = 14,
+  COMPLETION_CONSTANT = 21
+};
 enum SymbolKind : int { SYMBOL_FUNCTION = 12, SYMBOL_CONSTANT = 14 };
 
 bool is_label_character(char c) {
@@ -84,12 +88,14 @@ StatementWords statement_words(std::string_view line) {
   std::string_view code = code_part(line);
   StatementWords words;
   words.first = next_word(code, 0, FIRST_WORD_SEPARATORS);
-  words.second = next_word(code, words.first.end < code.size() ? words.first.end + 1 : code.size(),
-                           AFTER_LABEL_SEPARATORS);
+  words.second =
+      next_word(code, words.first.end < code.size() ? words.first.end + 1 : code.size(), AFTER_LABEL_SEPARATORS);
   return words;
 }
 
-std::string_view text_of(std::string_view line, WordRange range) { return line.substr(range.start, range.end - range.start); }
+std::string_view text_of(std::string_view line, WordRange range) {
+  return line.substr(range.start, range.end - range.start);
+}
 
 bool is_keyword(std::string_view word) {
   std::string text(word);
@@ -222,10 +228,12 @@ struct OperandBytes {
   const char* word;
   const char* bytes;
 };
+// clang-format off
 constexpr OperandBytes operand_bytes[] = {
     {"direct", "dir"},  {"#data", "data"},         {"#data16", "dataH dataL"}, {"bit", "bit"},
     {"/bit", "bit"},    {"rel", "rel"},            {"addr16", "addrH addrL"},  {"addr11", "addrL"},
 };
+// clang-format on
 
 std::string code_bytes(const InstructionForm& form) {
   // mov direct,direct stores the source's address first.
@@ -362,11 +370,11 @@ Json occurrences(const Program& program, const Position& at, Keep keep) {
   const Symbol* symbol = find_symbol(program, name_of(found->word));
   if (!symbol) return nullptr;
   Json locations = Json::array();
-  for_each_occurrence(program, at.path, *symbol,
-                      [&](const std::string& path, std::string_view line, std::size_t number, WordRange range,
-                          bool is_definition) {
-                        if (keep(is_definition)) locations.push_back(location(program, path, line, number, range));
-                      });
+  for_each_occurrence(
+      program, at.path, *symbol,
+      [&](const std::string& path, std::string_view line, std::size_t number, WordRange range, bool is_definition) {
+        if (keep(is_definition)) locations.push_back(location(program, path, line, number, range));
+      });
   return locations;
 }
 
@@ -378,7 +386,8 @@ Json definition(const Program& program, const Position& at) {
 }
 
 Json references(const Program& program, const Position& at, bool include_declaration) {
-  return occurrences(program, at, [include_declaration](bool is_definition) { return include_declaration || !is_definition; });
+  return occurrences(program, at,
+                     [include_declaration](bool is_definition) { return include_declaration || !is_definition; });
 }
 
 Json completion(const Program& program, const Position& at) {
@@ -421,8 +430,8 @@ Json completion(const Program& program, const Position& at) {
     }
     if (program.result) {
       for (const Symbol& symbol : program.result->symbols) {
-        std::string detail = symbol.label ? hex(symbol.value, 4)
-                                          : symbol.text + (symbol.has_value ? " = " + hex(symbol.value, 4) : "");
+        std::string detail =
+            symbol.label ? hex(symbol.value, 4) : symbol.text + (symbol.has_value ? " = " + hex(symbol.value, 4) : "");
         add(symbol.name, symbol.label ? COMPLETION_FUNCTION : COMPLETION_CONSTANT, detail);
       }
     }
@@ -435,6 +444,7 @@ Json document_symbols(const Program& program, const std::string& path) {
   const std::string* text = program.text(path);
   if (!text) return symbols;
   LineIndex index(*text);
+  // clang-format off
   for (std::size_t line = 0; line < index.line_count(); ++line) {
     std::string_view content = index.line_text(*text, line);
     std::optional<Definition> defined = definition_on(content);
@@ -452,6 +462,7 @@ Json document_symbols(const Program& program, const std::string& path) {
                        {"range", range},
                        {"selectionRange", range_json(content, line, defined->name)}});
   }
+  // clang-format on
   return symbols;
 }
 

@@ -18,7 +18,7 @@ using TextSource = std::function<const std::string*(const std::string& path)>;
 
 struct Position {
   std::string path;
-  std::size_t line = 0;  // 0-based, as the protocol counts
+  std::size_t line = 0;       // 0-based, as the protocol counts
   std::size_t character = 0;  // UTF-16 units
 };
 

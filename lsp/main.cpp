@@ -1,9 +1,9 @@
 // korvax-lsp: the language server of the Korvax assembler, speaking the
 // Language Server Protocol on standard input and output.
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "driver/options.h"
 #include "lsp/server.h"

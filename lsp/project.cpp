@@ -37,13 +37,17 @@ Configuration configuration_from_words(const std::vector<std::string>& words) {
   Configuration configuration;
   for (const std::string& word : words) {
     if (word[0] != '-' && word[0] != '/') {
-      if (configuration.main_file.empty()) configuration.main_file = word;
-      else configuration.ignored.push_back(word);
+      if (configuration.main_file.empty())
+        configuration.main_file = word;
+      else
+        configuration.ignored.push_back(word);
       continue;
     }
     char letter = option_letter(word);
-    if (letter == '8' || letter == 'c' || letter == 'C') configuration.options.push_back(word);
-    else configuration.ignored.push_back(word);
+    if (letter == '8' || letter == 'c' || letter == 'C')
+      configuration.options.push_back(word);
+    else
+      configuration.ignored.push_back(word);
   }
   return configuration;
 }

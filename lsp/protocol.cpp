@@ -1,9 +1,9 @@
 #include "lsp/protocol.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <unistd.h>
 
 namespace lsp {
 

@@ -1,5 +1,8 @@
 #include "lsp/server.h"
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,11 +11,8 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <poll.h>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "driver/options.h"
 #include "lsp/assembly.h"
@@ -87,7 +87,7 @@ struct Unit {
   bool has_result = false;
   std::set<std::string> published;  // paths whose diagnostics this unit sent last
   std::optional<Clock::time_point> due;
-  std::uint64_t generation = 0;      // counts the changes that concern the unit
+  std::uint64_t generation = 0;  // counts the changes that concern the unit
 };
 
 class Server {
@@ -180,7 +180,8 @@ int Server::run() {
 
 std::optional<int> Server::poll_timeout() const {
   std::optional<Clock::time_point> next;
-  if (job_.running()) next = job_started_ + ASSEMBLY_TIMEOUT;
+  if (job_.running())
+    next = job_started_ + ASSEMBLY_TIMEOUT;
   else
     for (const auto& [main, unit] : units_)
       if (unit.due && (!next || *unit.due < *next)) next = unit.due;
@@ -237,8 +238,10 @@ void Server::handle_message(const Json& message) {
     return;
   }
   try {
-    if (has_id) handle_request(*id, method->get<std::string>(), params);
-    else handle_notification(method->get<std::string>(), params);
+    if (has_id)
+      handle_request(*id, method->get<std::string>(), params);
+    else
+      handle_notification(method->get<std::string>(), params);
   } catch (const Json::exception& error) {
     if (has_id) send(error_response(*id, INVALID_PARAMS, std::string("invalid params: ") + error.what()));
   }
@@ -269,8 +272,10 @@ void Server::handle_request(const Json& id, const std::string& method, const Jso
   }
   bool known = true;
   Json result = answer(method, params, known);
-  if (!known) send(error_response(id, METHOD_NOT_FOUND, "unknown method " + method));
-  else send(response(id, result));
+  if (!known)
+    send(error_response(id, METHOD_NOT_FOUND, "unknown method " + method));
+  else
+    send(response(id, result));
 }
 
 Json Server::initialize(const Json& params) {
@@ -279,7 +284,9 @@ Json Server::initialize(const Json& params) {
     root_ = uri_to_path(params["rootUri"].get<std::string>()).value_or("");
   if (root_.empty() && params.contains("rootPath") && params["rootPath"].is_string())
     root_ = normalize_path(params["rootPath"].get<std::string>(), "/");
-  if (params.contains("initializationOptions")) initialization_words_ = words_from_settings(params["initializationOptions"]);
+  if (params.contains("initializationOptions"))
+    initialization_words_ = words_from_settings(params["initializationOptions"]);
+  // clang-format off
   Json capabilities = {
       {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}, {"save", {{"includeText", false}}}}},
       {"hoverProvider", true},
@@ -288,6 +295,7 @@ Json Server::initialize(const Json& params) {
       {"completionProvider", {{"triggerCharacters", {"#"}}}},
       {"documentSymbolProvider", true},
   };
+  // clang-format on
   return {{"capabilities", capabilities}, {"serverInfo", {{"name", "korvax-lsp"}, {"version", PROGRAM_VERSION}}}};
 }
 
@@ -320,7 +328,8 @@ void Server::handle_notification(const std::string& method, const Json& params) 
     replan();
   } else if (method == "workspace/didChangeConfiguration") {
     const Json& settings = params.contains("settings") ? params["settings"] : Json(nullptr);
-    settings_words_ = words_from_settings(settings.is_object() && settings.contains("korvax") ? settings["korvax"] : settings);
+    settings_words_ =
+        words_from_settings(settings.is_object() && settings.contains("korvax") ? settings["korvax"] : settings);
     schedule_all(milliseconds(0));
   } else if (method == "workspace/didChangeWatchedFiles") {
     schedule_all(milliseconds(0));
@@ -411,8 +420,10 @@ Configuration Server::configuration() const {
   std::string path = project_path();
   if (!path.empty()) {
     std::optional<std::string> text;
-    if (const Document* document = documents_.find_path(path)) text = document->text;
-    else text = read_disk_file(path);
+    if (const Document* document = documents_.find_path(path))
+      text = document->text;
+    else
+      text = read_disk_file(path);
     if (text) {
       std::vector<std::string> project = option_words(*text);
       words.insert(words.end(), project.begin(), project.end());

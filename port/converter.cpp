@@ -26,7 +26,7 @@ enum Action {
   ACT_DOT_EQU,   // .equ name, value
   ACT_DOT_FLAG,  // .flag name, bit
   ACT_END,
-  ACT_DROP,      // USING, NAME
+  ACT_DROP,  // USING, NAME
   ACT_CSEG,
   ACT_REFUSE,
 };
@@ -44,6 +44,7 @@ constexpr const char* MODULES = "separate modules are not converted: korvax asse
 constexpr const char* INCLUDES = "included files are not converted: convert the file too and include it with #include";
 
 // Words that begin a statement, after an optional label.
+// clang-format off
 constexpr DirectiveRow statement_directives[] = {
     {".byte", ACT_DB, nullptr},       {".db", ACT_DB, nullptr},          {".ds", ACT_DS, nullptr},
     {".dw", ACT_DW, nullptr},         {".end", ACT_END, nullptr},        {".equ", ACT_DOT_EQU, nullptr},
@@ -60,8 +61,10 @@ constexpr DirectiveRow statement_directives[] = {
     {"rseg", ACT_REFUSE, SEGMENTS},   {"using", ACT_DROP, "korvax has no AR0-AR7 names; the bank is chosen through PSW"},
     {"xseg", ACT_REFUSE, SEGMENTS},
 };
+// clang-format on
 
 // Words that follow the name they define.
+// clang-format off
 constexpr DirectiveRow definition_directives[] = {
     {"bit", ACT_DEFINE, nullptr},    {"code", ACT_DEFINE, nullptr},
     {"data", ACT_DEFINE, nullptr},   {"equ", ACT_EQU, nullptr},
@@ -71,10 +74,11 @@ constexpr DirectiveRow definition_directives[] = {
     {"set", ACT_REFUSE, "SET redefines a name, and korvax defines each name once: use one name per value"},
     {"xdata", ACT_DEFINE, nullptr},
 };
+// clang-format on
 
 // Register-definition files that only name the 8051/8052 SFRs, which korvax
 // knows already: their include line is dropped.
-constexpr const char* register_files[] = {"8051.inc", "8052.inc", "reg51.inc", "reg52.inc",
+constexpr const char* register_files[] = {"8051.inc", "8052.inc", "reg51.inc",   "reg52.inc",
                                           "reg51.h",  "reg52.h",  "at89x51.inc", "at89x52.inc"};
 
 // The longest form of each mnemonic, by position in mnemonic_table: the bound
@@ -137,8 +141,10 @@ void replace_keeping_columns(std::vector<Token>& tokens, std::size_t at, const s
   if (next >= tokens.size() || tokens[next].kind != TOKEN_BLANK) return;
   std::string& blanks = tokens[next].text;
   if (blanks.find_first_not_of(' ') != std::string::npos) return;
-  if (difference < 0) blanks.append(static_cast<std::size_t>(-difference), ' ');
-  else blanks.resize(static_cast<std::size_t>(std::max<long>(1, static_cast<long>(blanks.size()) - difference)));
+  if (difference < 0)
+    blanks.append(static_cast<std::size_t>(-difference), ' ');
+  else
+    blanks.resize(static_cast<std::size_t>(std::max<long>(1, static_cast<long>(blanks.size()) - difference)));
 }
 
 std::vector<std::size_t> non_blank(const std::vector<Token>& tokens) {
@@ -174,8 +180,7 @@ Statement parse_statement(const std::vector<Token>& tokens) {
       st.label = at[0];
       pos = 2;
     } else if (second.kind == TOKEN_WORD && definition_directive(second_lower) &&
-               (!is_keyword_start(lower_case(first.text)) ||
-                (at.size() > 2 && !is_punct(tokens[at[2]], ',')))) {
+               (!is_keyword_start(lower_case(first.text)) || (at.size() > 2 && !is_punct(tokens[at[2]], ',')))) {
       // "inc EQU 5" defines inc; "SJMP code" and "MOV data,a" use a name.
       st.label = at[0];
       st.keyword = at[1];
@@ -554,10 +559,8 @@ std::string Converter::short_form(std::size_t index, const std::string& keyword)
     const bool moves = at_target.kind == ST_DIRECTIVE &&
                        (at_target.directive->action == ACT_ORG || at_target.directive->action == ACT_CSEG ||
                         at_target.directive->action == ACT_DS);
-    if (!moves && target_line <= index && offset_[index] + SJMP_SIZE - offset_[target_line] <= 128)
-      return "sjmp";
-    if (!moves && target_line > index && offset_[target_line] - offset_[index] - LONG_FORM_SIZE <= 127)
-      return "sjmp";
+    if (!moves && target_line <= index && offset_[index] + SJMP_SIZE - offset_[target_line] <= 128) return "sjmp";
+    if (!moves && target_line > index && offset_[target_line] - offset_[index] - LONG_FORM_SIZE <= 127) return "sjmp";
   }
   if (first_page_ && target_line < end_line_) return jump ? "ajmp" : "acall";
   return "";
@@ -611,7 +614,8 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
 
   // The label (or defined name) first: "$" stands for it.
   if (st.label != std::string::npos && register_names_.count(lower_case(code[st.label].text))) {
-    error(number, code[st.label].text + " is a register, and no name can stand for it in korvax or here: choose another name");
+    error(number,
+          code[st.label].text + " is a register, and no name can stand for it in korvax or here: choose another name");
     return false;
   }
   if (st.label != std::string::npos) {
@@ -634,8 +638,7 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
 
   switch (st.kind) {
     case ST_EMPTY:
-    case ST_LABEL_ONLY:
-      return true;
+    case ST_LABEL_ONLY: return true;
     case ST_DOLLAR_CONTROL:
     case ST_HASH: {
       const std::vector<std::size_t> at = non_blank(code);
@@ -645,7 +648,8 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
       if (word == "include") {
         std::string file;
         for (std::size_t i = word_at + 1; i < code.size(); ++i)
-          if (code[i].kind == TOKEN_STRING || code[i].kind == TOKEN_CHARS) file += code[i].value;
+          if (code[i].kind == TOKEN_STRING || code[i].kind == TOKEN_CHARS)
+            file += code[i].value;
           else if (code[i].kind != TOKEN_BLANK && !is_punct(code[i], '(') && !is_punct(code[i], ')') &&
                    !is_punct(code[i], '<') && !is_punct(code[i], '>'))
             file += code[i].text;
@@ -653,7 +657,8 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
         for (const char* known : register_files) {
           if (file_lower == known) {
             dropped = true;
-            note(number, "include of " + file + " dropped: korvax knows the SFRs of the chip chosen on its command line");
+            note(number,
+                 "include of " + file + " dropped: korvax knows the SFRs of the chip chosen on its command line");
             return true;
           }
         }
@@ -692,8 +697,7 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
       }
       return rewrite_operands(rewriter, code, st.keyword + 1, &OperandRewriter::instruction_operand);
     }
-    case ST_DIRECTIVE:
-      break;
+    case ST_DIRECTIVE: break;
   }
 
   const Action action = st.directive->action;
@@ -709,9 +713,7 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
   }
   auto set_keyword = [&](const char* word) { replace_keeping_columns(code, st.keyword, in_case_of(word, keyword)); };
   switch (action) {
-    case ACT_REFUSE:
-      error(number, keyword + ": " + st.directive->refusal);
-      return false;
+    case ACT_REFUSE: error(number, keyword + ": " + st.directive->refusal); return false;
     case ACT_DROP: {
       note(number, keyword + " dropped: " + st.directive->refusal);
       if (st.label == std::string::npos) {
@@ -727,8 +729,7 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
         while (!code.empty() && code.back().kind == TOKEN_BLANK) code.pop_back();
       return true;
     }
-    case ACT_END:
-      return true;  // handled by the caller
+    case ACT_END: return true;  // handled by the caller
     case ACT_ORG:
       if (lower[0] == '.') {
         set_keyword("org");
@@ -786,8 +787,7 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
     case ACT_EQU:
     case ACT_DEFINE:
     case ACT_DOT_EQU:
-    case ACT_DOT_FLAG:
-      break;
+    case ACT_DOT_FLAG: break;
   }
 
   // Definitions: name equ value.
@@ -843,8 +843,8 @@ std::vector<std::string> Converter::convert_line(std::size_t index, bool& refuse
   Line& line = lines_[index];
   const std::size_t number = index + 1;
   std::vector<std::string> out;
-  const std::size_t errors_before = static_cast<std::size_t>(
-      std::count_if(conversion_.findings.begin(), conversion_.findings.end(), [](const Finding& f) { return f.error; }));
+  const std::size_t errors_before = static_cast<std::size_t>(std::count_if(
+      conversion_.findings.begin(), conversion_.findings.end(), [](const Finding& f) { return f.error; }));
   if (!line.scanned.error.empty()) error(number, line.scanned.error);
   if (line.scanned.comment_rewritten) note(number, "comment written with ;");
   std::vector<Token> code = line.scanned.code;
@@ -853,8 +853,8 @@ std::vector<std::string> Converter::convert_line(std::size_t index, bool& refuse
   bool dropped = false;
   std::string check;
   if (line.scanned.error.empty()) (void)convert_statement(index, rewriter, code, before, dropped, check);
-  const std::size_t errors_after = static_cast<std::size_t>(
-      std::count_if(conversion_.findings.begin(), conversion_.findings.end(), [](const Finding& f) { return f.error; }));
+  const std::size_t errors_after = static_cast<std::size_t>(std::count_if(
+      conversion_.findings.begin(), conversion_.findings.end(), [](const Finding& f) { return f.error; }));
   refused = errors_after != errors_before;
   if (refused) {
     out.push_back(UNCONVERTED_MARK + line.text);
@@ -868,8 +868,10 @@ std::vector<std::string> Converter::convert_line(std::size_t index, bool& refuse
     const std::string label = rewriter.here + ":";
     std::string rest = text.substr(blanks);
     std::string gap = text.substr(0, blanks);
-    if (gap.find('\t') == std::string::npos && gap.size() > label.size()) gap = gap.substr(label.size());
-    else if (gap.empty() || gap.find('\t') == std::string::npos) gap = " ";
+    if (gap.find('\t') == std::string::npos && gap.size() > label.size())
+      gap = gap.substr(label.size());
+    else if (gap.empty() || gap.find('\t') == std::string::npos)
+      gap = " ";
     text = label + gap + rest;
   }
   std::string comment = line.scanned.comment;
@@ -886,8 +888,8 @@ std::vector<std::string> Converter::convert_line(std::size_t index, bool& refuse
   if (dropped) {
     // Only the comment of a dropped line stays, where it stood.
     text.clear();
-    const std::size_t at = comment.empty() || line.scanned.comment_rewritten ? std::string::npos
-                                                                            : line.text.find(comment);
+    const std::size_t at =
+        comment.empty() || line.scanned.comment_rewritten ? std::string::npos : line.text.find(comment);
     if (at != std::string::npos) {
       text = line.text.substr(0, at);
       for (char& c : text)
@@ -947,7 +949,8 @@ Conversion Converter::run() {
     const std::string& comment = lines_[end_line_].scanned.comment;
     if (!comment.empty()) body += comment + lines_[end_line_].ending;
   }
-  if (!holds_statement(body)) error(end_line_ < lines_.size() ? end_line_ + 1 : 1, "the source holds no statement to convert");
+  if (!holds_statement(body))
+    error(end_line_ < lines_.size() ? end_line_ + 1 : 1, "the source holds no statement to convert");
 
   // SFRs the chip set lacks, defined at the top.
   std::string top;
@@ -967,8 +970,8 @@ Conversion Converter::run() {
   conversion_.text = top + body;
   std::stable_sort(conversion_.findings.begin(), conversion_.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  conversion_.errors = static_cast<int>(
-      std::count_if(conversion_.findings.begin(), conversion_.findings.end(), [](const Finding& f) { return f.error; }));
+  conversion_.errors = static_cast<int>(std::count_if(conversion_.findings.begin(), conversion_.findings.end(),
+                                                      [](const Finding& f) { return f.error; }));
   return conversion_;
 }
 

@@ -11,14 +11,14 @@
 struct PortOptions {
   const SfrTable* chip = nullptr;  // nullptr: the 8031/8032 set
   const char* chip_name = "8032";
-  int derivative = -1;             // DERIVATIVE_NONE: any derivative that agrees
-  bool short_branches = false;     // CALL/JMP short where the target is known in reach
-  bool mark_unconverted = false;   // write refused lines as marked comments
+  int derivative = -1;            // DERIVATIVE_NONE: any derivative that agrees
+  bool short_branches = false;    // CALL/JMP short where the target is known in reach
+  bool mark_unconverted = false;  // write refused lines as marked comments
 };
 
 struct Conversion {
-  std::string text;                // the converted source (complete when errors == 0)
-  std::vector<Finding> findings;   // in line order, notes and errors mixed
+  std::string text;               // the converted source (complete when errors == 0)
+  std::vector<Finding> findings;  // in line order, notes and errors mixed
   int errors = 0;
 };
 

@@ -27,7 +27,7 @@ constexpr int NOT_ON_CHIP = -1;
 
 // Iteration for documentation and tests: the table's rows in ascending order.
 struct DerivativeRow {
-  const char* name;                     // lower case
+  const char* name;                        // lower case
   std::int16_t address[DERIVATIVE_COUNT];  // by Derivative; NOT_ON_CHIP when absent
 };
 [[nodiscard]] std::size_t derivative_row_count();

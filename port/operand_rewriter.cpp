@@ -10,15 +10,14 @@
 namespace {
 
 // Words of operators korvax lacks; "+ - * /" and parentheses are all it has.
-constexpr const char* refused_operator_words[] = {"and", "eq", "ge", "gt", "le",  "lt",
-                                                  "mod", "ne", "not", "or", "shl", "shr", "xor"};
+constexpr const char* refused_operator_words[] = {"and", "eq",  "ge", "gt",  "le",  "lt", "mod",
+                                                  "ne",  "not", "or", "shl", "shr", "xor"};
 constexpr char refused_operator_characters[] = "&|^~%<>=!\\";
 // The other characters an operand may hold in korvax (the immediate and
 // indirect marks, the complemented bit, and the dot of a bit).
 constexpr char operand_characters[] = "+-*/()#@.";
 
-constexpr const char* register_words[] = {"a",  "ab", "c",  "dptr", "pc", "r0",
-                                          "r1", "r2", "r3", "r4",   "r5", "r6", "r7"};
+constexpr const char* register_words[] = {"a", "ab", "c", "dptr", "pc", "r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7"};
 
 bool is_blank_token(const Token& token) { return token.kind == TOKEN_BLANK; }
 
@@ -34,9 +33,7 @@ Token make_token(TokenKind kind, const std::string& text) { return Token{kind, t
 
 // A character that korvax keeps inside a double-quoted string: no quote, no
 // backslash (its escape), and nothing its operand splitter or comment cut sees.
-bool safe_in_string(unsigned char c) {
-  return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != ',' && c != ';';
-}
+bool safe_in_string(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != ',' && c != ';'; }
 
 bool plain_character(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -125,8 +122,8 @@ NumberResult korvax_number(const std::string& text, std::string& out, std::strin
   const std::string bit = text.substr(dot + 1);
   const int address = bit.size() == 1 ? bit_address(value, static_cast<unsigned>(bit[0] - '0')) : -1;
   if (address < 0) {
-    why = text + " is no bit: " + (bit.size() == 1 && bit[0] <= '7' ? number + " is not bit-addressable"
-                                                                    : "a byte has the bits 0 to 7");
+    why = text + " is no bit: " +
+          (bit.size() == 1 && bit[0] <= '7' ? number + " is not bit-addressable" : "a byte has the bits 0 to 7");
     return NUMBER_INVALID;
   }
   value = static_cast<std::uint16_t>(address);
@@ -209,7 +206,8 @@ bool OperandRewriter::term(const std::vector<Token>& in, std::size_t& i, std::ve
     // The operator binds to the one term that follows: LOW x+1 is low(x)+1.
     std::vector<Token> inner;
     bool ok = term(in, j, inner);
-    note(token.text + join_tokens(std::vector<Token>(in.begin() + static_cast<long>(i) + 1, in.begin() + static_cast<long>(j))) +
+    note(token.text +
+         join_tokens(std::vector<Token>(in.begin() + static_cast<long>(i) + 1, in.begin() + static_cast<long>(j))) +
          " written as " + token.text + "(" + join_tokens(inner) + ")");
     out.push_back(make_token(TOKEN_WORD, token.text));
     out.push_back(make_token(TOKEN_PUNCT, "("));
@@ -255,16 +253,11 @@ bool OperandRewriter::single(const Token& token, const Token* next, std::vector<
       out.push_back(make_token(TOKEN_NUMBER, text));
       return true;
     }
-    case TOKEN_WORD:
-      return name(token, out);
+    case TOKEN_WORD: return name(token, out);
     case TOKEN_STRING:
-    case TOKEN_CHARS:
-      return character_constant(token, out);
-    case TOKEN_PUNCT:
-      break;
-    case TOKEN_BLANK:
-      out.push_back(token);
-      return true;
+    case TOKEN_CHARS: return character_constant(token, out);
+    case TOKEN_PUNCT: break;
+    case TOKEN_BLANK: out.push_back(token); return true;
   }
   const char c = token.text[0];
   if (c == '$') {
@@ -320,8 +313,9 @@ bool OperandRewriter::borrowed_sfr(const std::string& lower, const std::string& 
     const int at = derivative_address(lower.c_str(), d);
     if (at == NOT_ON_CHIP) continue;
     if (address != NOT_ON_CHIP && at != address) {
-      error(written + " lies at different addresses on the derivatives (" + where + " " + hex_text(static_cast<unsigned>(address)) +
-            ", " + derivative_name(d) + " " + hex_text(static_cast<unsigned>(at)) + "): choose one with --derivative");
+      error(written + " lies at different addresses on the derivatives (" + where + " " +
+            hex_text(static_cast<unsigned>(address)) + ", " + derivative_name(d) + " " +
+            hex_text(static_cast<unsigned>(at)) + "): choose one with --derivative");
       address = NOT_ON_CHIP;
       return false;
     }
@@ -403,8 +397,8 @@ bool OperandRewriter::character_constant(const Token& token, std::vector<Token>&
     return true;
   }
   if (value.size() == 2) {
-    const unsigned word = static_cast<unsigned>(static_cast<unsigned char>(value[0])) * 256u +
-                          static_cast<unsigned char>(value[1]);
+    const unsigned word =
+        static_cast<unsigned>(static_cast<unsigned char>(value[0])) * 256u + static_cast<unsigned char>(value[1]);
     out.push_back(make_token(TOKEN_NUMBER, hex_text(word)));
     note(token.text + " written as the number " + out.back().text);
     return true;
@@ -435,7 +429,10 @@ bool OperandRewriter::instruction_operand(std::vector<Token>& tokens) {
     std::string rewritten = text;
     if (lower == "@dptr+a") rewritten = in_case_of("@a+dptr", text);
     if (lower == "@pc+a") rewritten = in_case_of("@a+pc", text);
-    if (removed || rewritten != text) note(join_tokens(std::vector<Token>(tokens.begin() + static_cast<long>(first), tokens.begin() + static_cast<long>(last))) + " written as " + rewritten);
+    if (removed || rewritten != text)
+      note(join_tokens(std::vector<Token>(tokens.begin() + static_cast<long>(first),
+                                          tokens.begin() + static_cast<long>(last))) +
+           " written as " + rewritten);
     out.push_back(make_token(TOKEN_WORD, rewritten));
     out.insert(out.end(), tokens.begin() + static_cast<long>(last), tokens.end());
     tokens = std::move(out);
@@ -479,8 +476,10 @@ bool OperandRewriter::db_item(std::vector<Token>& tokens) {
   }
   flush();
   if (items.empty()) items = "\"\"";
-  if (split) note(text.text + " written as " + items + ": korvax reads a string only up to its first , ; \" or \\");
-  else if (text.kind == TOKEN_CHARS) note(text.text + " written in double quotes");
+  if (split)
+    note(text.text + " written as " + items + ": korvax reads a string only up to its first , ; \" or \\");
+  else if (text.kind == TOKEN_CHARS)
+    note(text.text + " written in double quotes");
   std::vector<Token> out(tokens.begin(), tokens.begin() + static_cast<long>(first));
   out.push_back(make_token(TOKEN_STRING, items));
   out.insert(out.end(), tokens.begin() + static_cast<long>(last), tokens.end());

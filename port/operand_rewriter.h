@@ -24,12 +24,12 @@ struct Finding {
 struct NameBook {
   const SfrTable* chip = nullptr;  // korvax's names for the chosen chip
   const char* chip_name = "8032";
-  int derivative = -1;  // DERIVATIVE_NONE: every derivative whose address agrees
-  std::map<std::string, std::string> renamed;   // lower-case name -> new name
-  std::set<std::string> defined;                // lower-case names the program defines
-  std::set<std::string> code_labels;            // lower-case names defined as labels
-  std::map<std::string, std::uint16_t> values;  // defined names whose value is a number
-  std::set<std::string> words;                  // every name of the program, lower case
+  int derivative = -1;                            // DERIVATIVE_NONE: every derivative whose address agrees
+  std::map<std::string, std::string> renamed;     // lower-case name -> new name
+  std::set<std::string> defined;                  // lower-case names the program defines
+  std::set<std::string> code_labels;              // lower-case names defined as labels
+  std::map<std::string, std::uint16_t> values;    // defined names whose value is a number
+  std::set<std::string> words;                    // every name of the program, lower case
   std::map<std::string, std::size_t> defined_at;  // lower-case name -> index of its defining line
   std::map<std::string, std::vector<Token>> definition_tokens;  // the value text of a defined name
   // SFRs taken from the derivatives' table: lower-case name -> address and

@@ -31,12 +31,14 @@ struct ChipRow {
   const char* name;
 };
 
+// clang-format off
 const ChipRow chips[] = {
     {"-8031", sfr_table_8032, "8032"},
     {"-8032", sfr_table_8032, "8032"},
     {"-80535", sfr_table_80535, "80535"},
     {"-80537", sfr_table_80537, "80537"},
 };
+// clang-format on
 
 bool read_whole_file(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);

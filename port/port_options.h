@@ -13,9 +13,9 @@ struct PortCommand {
 };
 
 enum PortStatus : int {
-  PORT_OK = 0,         // converted completely
-  PORT_REFUSED = 1,    // lines refused: nothing written (or written marked)
-  PORT_USAGE = 2,      // bad command line, unreadable input, unwritable output
+  PORT_OK = 0,       // converted completely
+  PORT_REFUSED = 1,  // lines refused: nothing written (or written marked)
+  PORT_USAGE = 2,    // bad command line, unreadable input, unwritable output
 };
 
 // PORT_OK and the command filled in, or PORT_USAGE and `message` set.

@@ -105,8 +105,7 @@ ScannedLine scan_line(const std::string& line, bool& in_block_comment) {
       token.kind = c == '"' ? TOKEN_STRING : TOKEN_CHARS;
       end = scan_quoted(line, i, token.value);
       if (end == std::string::npos) {
-        scanned.error = std::string("the text in ") + (c == '"' ? "double" : "single") +
-                        " quotes has no closing quote";
+        scanned.error = std::string("the text in ") + (c == '"' ? "double" : "single") + " quotes has no closing quote";
         end = line.size();
       }
     }

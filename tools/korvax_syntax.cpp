@@ -63,11 +63,13 @@ std::vector<NameSet> name_sets() {
   std::vector<NameSet> sets;
   for (const ChipOption& chip : chip_options) {
     const SfrTable* table = &chip.table();
+    // clang-format off
     if (sets.empty() || sets.back().table != table) {
       NameSet set{table, {}, {}};
       for (std::int16_t i = 0; i < table->word_count; ++i) set.names[sfr_kind(*table, i)].emplace_back(table->words[i]);
       sets.push_back(set);
     }
+    // clang-format on
     sets.back().options.emplace_back(chip.word);
   }
   return sets;
@@ -150,8 +152,8 @@ const char* base_name(int base) {
 std::vector<NumberForm> number_forms() {
   std::vector<NumberForm> forms;
   for (const Radix& radix : radix_suffixes) {
-    std::string suffix = "[" + std::string(1, radix.suffix) +
-                         std::string(1, static_cast<char>(radix.suffix - 'a' + 'A')) + "]";
+    std::string suffix =
+        "[" + std::string(1, radix.suffix) + std::string(1, static_cast<char>(radix.suffix - 'a' + 'A')) + "]";
     std::string digits = "[" + digit_class(radix.base) + "]";
     std::string body = radix.base == 16 ? "(?:0[xX])?[0-9]" + digits + "*" : digits + "+";
     forms.push_back({base_name(radix.base), body + suffix});
@@ -255,8 +257,8 @@ std::string vim_syntax() {
       << "syn match korvaxLabel \"^\\s*\\zs[A-Za-z_.][A-Za-z0-9_.]*:\\=\" nextgroup=korvaxMnemonic,korvaxDirective "
          "skipwhite\n"
       << "syn match korvaxLabelError \"^\\s*\\zs[0-9][A-Za-z0-9_.]*:\"\n"
-      << "syn match korvaxControl \"^\\s*\\zs" << CONTROL_PREFIX << "\\%("
-      << joined(table_words(control_table), "\\|") << "\\)\\>\" nextgroup=korvaxOperands skipwhite\n"
+      << "syn match korvaxControl \"^\\s*\\zs" << CONTROL_PREFIX << "\\%(" << joined(table_words(control_table), "\\|")
+      << "\\)\\>\" nextgroup=korvaxOperands skipwhite\n"
       << vim_keywords("korvaxMnemonic", table_words(mnemonic_table), " nextgroup=korvaxOperands skipwhite")
       << vim_keywords("korvaxDirective", table_words(directive_table), " nextgroup=korvaxOperands skipwhite")
       << "syn match korvaxOperands \"[^" << COMMENT_START
@@ -267,7 +269,8 @@ std::string vim_syntax() {
 
   out << "\" Operands. The operator characters come first: a later item wins\n"
       << "\" where two start at one place, so @r0 is one word and not '@' and r0.\n"
-      << "syn match korvaxOperator \"[-+*/#@]\" contained\n" << vim_keywords("korvaxRegister", register_words(), " contained");
+      << "syn match korvaxOperator \"[-+*/#@]\" contained\n"
+      << vim_keywords("korvaxRegister", register_words(), " contained");
   Words plain_operand_words, at_words;
   for (const std::string& word : operand_words()) (word[0] == '@' ? at_words : plain_operand_words).push_back(word);
   out << vim_keywords("korvaxRegister", plain_operand_words, " contained");
@@ -311,15 +314,18 @@ std::string vim_syntax() {
     for (std::size_t o = 0; o < sets[s].options.size(); ++o)
       out << (o ? " || " : "") << "s:chip ==# '" << sets[s].options[o] << "'";
     out << "\n";
+    // clang-format off
     for (int kind = SFR_BYTE; kind <= SFR_VECTOR; ++kind) {
       Words own = without(sets[s].names[kind], common_names(sets, static_cast<SfrKind>(kind)));
       std::string keywords = vim_keywords(kind_groups[kind], own, " contained");
       std::istringstream lines(keywords);
       for (std::string line; std::getline(lines, line);) out << "  " << line << "\n";
     }
+    // clang-format on
   }
   out << "endif\n\n";
 
+  // clang-format off
   const char* links[][2] = {
       {"korvaxLabel", "Label"},       {"korvaxLabelError", "Error"},   {"korvaxControl", "PreProc"},
       {"korvaxMnemonic", "Statement"}, {"korvaxDirective", "Keyword"}, {"korvaxComment", "Comment"},
@@ -328,6 +334,7 @@ std::string vim_syntax() {
       {"korvaxString", "String"},     {"korvaxEscape", "SpecialChar"}, {"korvaxOperator", "Operator"},
       {"korvaxSfr", "Identifier"},    {"korvaxSfrBit", "Identifier"},  {"korvaxVector", "Constant"},
   };
+  // clang-format on
   for (const auto& link : links) out << "hi def link " << link[0] << " " << link[1] << "\n";
   out << "\nlet b:current_syntax = 'korvax'\n";
   return out.str();
@@ -335,7 +342,8 @@ std::string vim_syntax() {
 
 std::string vim_filetype_detection() {
   std::string patterns;
-  for (const char* extension : source_extensions) patterns += std::string(patterns.empty() ? "" : ",") + "*." + extension;
+  for (const char* extension : source_extensions)
+    patterns += std::string(patterns.empty() ? "" : ",") + "*." + extension;
   std::ostringstream out;
   out << "\" " << HEADER_TEXT << "\n"
       << "\" Filetype detection for korvax sources. Other assemblers use these names\n"
@@ -389,8 +397,9 @@ std::string textmate_grammar() {
   operand_patterns.push_back(tm_match("[-+*/#@]", "keyword.operator"));
 
   std::ostringstream out;
-  out << "{\"comment\": " << json_string(std::string(HEADER_TEXT) +
-                                         " SFR names are those of every chip; the language server knows the chip.")
+  out << "{\"comment\": "
+      << json_string(std::string(HEADER_TEXT) +
+                     " SFR names are those of every chip; the language server knows the chip.")
       << ",\n";
   out << " \"name\": \"Korvax 8051 assembly\",\n \"scopeName\": \"source.korvax\",\n";
   out << " \"patterns\": [{\"include\": \"#comment\"}, {\"include\": \"#control\"}, {\"include\": \"#label\"},\n"
@@ -501,6 +510,7 @@ std::string gtksourceview_language() {
   Words registers = register_words();
   Words fixed = operand_words();
   registers.insert(registers.end(), fixed.begin(), fixed.end());
+  // clang-format off
   const Group groups[] = {
       {"mnemonic", "mnemonic", table_words(mnemonic_table)},
       {"directive", "directive", table_words(directive_table)},
@@ -508,6 +518,7 @@ std::string gtksourceview_language() {
       {"function", "function", function_words()},
       {"sfr", "sfr", sfr_names},
   };
+  // clang-format on
   for (const Group& group : groups)
     out << "        <context id=\"" << group.id << "\" style-ref=\"" << group.style << "\">\n"
         << "          <prefix>(?&lt;![a-z0-9_.@])</prefix>\n          <suffix>(?![a-z0-9_.])</suffix>\n"
@@ -528,6 +539,7 @@ struct OutputFile {
   std::string (*make)();
 };
 
+// clang-format off
 const OutputFile output_files[] = {
     {"contrib/korvax-words.json", words_json},
     {"contrib/vim/syntax/korvax.vim", vim_syntax},
@@ -536,6 +548,7 @@ const OutputFile output_files[] = {
     {"contrib/vscode/language-configuration.json", language_configuration},
     {"contrib/gtksourceview/korvax.lang", gtksourceview_language},
 };
+// clang-format on
 
 std::string file_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -570,7 +583,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (differing)
-    std::fprintf(stderr, "regenerate them with: cmake --build BUILD --target syntax-files\n");
+  if (differing) std::fprintf(stderr, "regenerate them with: cmake --build BUILD --target syntax-files\n");
   return differing ? 1 : 0;
 }

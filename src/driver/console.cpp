@@ -1,11 +1,11 @@
 #include "driver/console.h"
 
-#include <chrono>
-#include <cstdarg>
-#include <cstdlib>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <chrono>
+#include <cstdarg>
+#include <cstdlib>
 
 #include "driver/file_system.h"
 
@@ -88,12 +88,16 @@ bool terminal_available() { return ::isatty(STDIN_FILENO) != 0; }
 
 void terminal_save_cursor() {
   std::fflush(out());
-  terminal_send("\x1b" "7");
+  terminal_send(
+      "\x1b"
+      "7");
 }
 
 void terminal_restore_cursor() {
   std::fflush(out());
-  terminal_send("\x1b" "8");
+  terminal_send(
+      "\x1b"
+      "8");
 }
 
 void terminal_move_cursor(int column, int row) {

@@ -9,6 +9,7 @@ struct FatalMessage {
   const char* text;
 };
 
+// clang-format off
 constexpr FatalMessage fatal_messages[] = {
     {FATAL_NO_MEMORY, "Error: not enough dynamic memory\n"},
     {FATAL_CANNOT_OPEN, "Error: cannot open file\n"},
@@ -17,6 +18,7 @@ constexpr FatalMessage fatal_messages[] = {
     {FATAL_HEAP_CORRUPT, "Error: far heap is corrupt\n"},
     {FATAL_HASH_TABLE_FULL, "Error: hash table full\n"},
 };
+// clang-format on
 
 constexpr int PROMPT_COLUMN = 35;
 constexpr int PROMPT_ROW = 25;

@@ -29,7 +29,6 @@ std::FILE* object_file = nullptr;
 std::FILE* error_file = nullptr;
 std::FILE* map_file = nullptr;
 
-
 namespace {
 
 // The option words and their effects, by first letter; the second letter
@@ -37,12 +36,13 @@ namespace {
 struct LevelOption {
   char letter;
   std::int16_t* global;
-  char second;               // a second character that selects `second_value`
+  char second;  // a second character that selects `second_value`
   std::int16_t value;
   std::int16_t second_value;
 };
 
 constexpr char ANY = '\0';
+// clang-format off
 const LevelOption level_options[] = {
     {'c', &case_sensitive, ANY, 1, 1},
     {'d', &display_level, 'x', DISPLAY_LINES, DISPLAY_EXTENDED},
@@ -54,7 +54,9 @@ const LevelOption level_options[] = {
     {'q', &quiet_level, 'x', QUIET_REPORT, QUIET_SILENT},
     {'s', &symbols_enabled, ANY, 1, 1},
 };
+// clang-format on
 
+// clang-format off
 constexpr const char* usage_lines[] = {
     "Korvax filename[.asm] [-c] [-d|-dx] [-e] [-h|-h1|-h2] [-l|-lx] [-o]\n",
     "                      [-q|-qx] [-s] [-8032|-80535|-80537]\n\n",
@@ -74,6 +76,7 @@ constexpr const char* usage_lines[] = {
     "  s              generate symbol list (appended to lst file)\n",
     "  8032, etc...   specifies target microcontroller (SFR addresses) \n",
 };
+// clang-format on
 
 bool is_option_separator(char c) { return c == '-' || c == '/' || c == ' ' || c == '\t' || c == '\n'; }
 
@@ -148,8 +151,7 @@ bool derive_file_names(const char* first_argument) {
     }
   }
   return compose(listing_name, base, ".lst") && compose(object_name, base, ".obj") &&
-         compose(error_name, base, ".err") && compose(report_name, base, ".rep") &&
-         compose(map_name, base, ".map");
+         compose(error_name, base, ".err") && compose(report_name, base, ".rep") && compose(map_name, base, ".map");
 }
 
 void print_usage() {

@@ -9,10 +9,10 @@
 
 // The values of the level options; 0 is always the option not given.
 constexpr std::int16_t LEVEL_OFF = 0;
-constexpr std::int16_t DISPLAY_LINES = 1;     // -d: the assembly on the console
-constexpr std::int16_t DISPLAY_EXTENDED = 2;  // -dx: also each line as the passes read it
-constexpr std::int16_t LIST_MAIN_FILE = 1;    // -l, #list: the main file's lines
-constexpr std::int16_t LIST_EXTENDED = 2;     // -lx: every line of every file
+constexpr std::int16_t DISPLAY_LINES = 1;        // -d: the assembly on the console
+constexpr std::int16_t DISPLAY_EXTENDED = 2;     // -dx: also each line as the passes read it
+constexpr std::int16_t LIST_MAIN_FILE = 1;       // -l, #list: the main file's lines
+constexpr std::int16_t LIST_EXTENDED = 2;        // -lx: every line of every file
 constexpr std::int16_t HOLD_AFTER_PASS_ONE = 1;  // -h1: stop when pass 1 found errors
 constexpr std::int16_t HOLD_AFTER_PASSES = 2;    // -h, -h2: stop before the listing step
 constexpr std::int16_t QUIET_REPORT = 1;         // -q: the console goes to the report file
@@ -43,19 +43,20 @@ extern std::FILE* object_file;
 extern std::FILE* error_file;
 extern std::FILE* map_file;
 
-
 // The chip option words (given after "-" or "/") and their name sets.
 struct ChipOption {
   const char* word;
   const SfrTable& (*table)();
 };
 
+// clang-format off
 inline constexpr ChipOption chip_options[] = {
     {"8031", sfr_table_8032},
     {"8032", sfr_table_8032},
     {"80535", sfr_table_80535},
     {"80537", sfr_table_80537},
 };
+// clang-format on
 
 constexpr const char* PROGRAM_NAME = "Korvax";
 constexpr const char* PROGRAM_VERSION = "1.32";

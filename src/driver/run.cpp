@@ -32,12 +32,14 @@ struct OutputFile {
 };
 
 bool open_output_files() {
+  // clang-format off
   const OutputFile outputs[] = {
       {&listing_file, listing_name, list_level != 0},
       {&object_file, object_name, object_enabled != 0},
       {&error_file, error_name, error_file_enabled != 0},
       {&map_file, map_name, map_enabled != 0},
   };
+  // clang-format on
   for (const OutputFile& output : outputs) {
     if (!output.wanted) continue;
     *output.stream = create_output_file(output.name);

@@ -4,6 +4,7 @@
 #include <iterator>
 
 // Rows in opcode order of their first opcode, as the instruction-set map runs.
+// clang-format off
 constexpr InstructionForm instruction_forms[INSTRUCTION_FORM_COUNT] = {
     // opcode  mnemonic  operands  bytes cycles
     {0x00, "nop", "", 1, 1},
@@ -118,6 +119,7 @@ constexpr InstructionForm instruction_forms[INSTRUCTION_FORM_COUNT] = {
     {0xF6, "mov", "@Ri,A", 1, 1},
     {0xF8, "mov", "Rn,A", 1, 1},
 };
+// clang-format on
 
 namespace {
 

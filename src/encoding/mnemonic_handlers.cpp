@@ -88,9 +88,8 @@ int handle_cjne() {
   const int number = register_literal(operand1);
   const char* compared = nullptr;  // the data or direct text
   if (is_register_number(number) || is_indirect_register(destination)) {
-    set_form(OPTYPE_CODE3,
-             is_register_number(number) ? opcode_at(CJNE_RN, number)
-                                         : opcode_at(CJNE_AT_RI, indirect_register_index(destination)));
+    set_form(OPTYPE_CODE3, is_register_number(number) ? opcode_at(CJNE_RN, number)
+                                                      : opcode_at(CJNE_AT_RI, indirect_register_index(destination)));
     if (!is_immediate(operand2)) {
       record_finding(ILLEGAL_OPERAND, nullptr);
       return 0;
@@ -338,6 +337,7 @@ struct MovxForm {
   OperandWord source;
   std::uint8_t opcode;
 };
+// clang-format off
 constexpr MovxForm movx_forms[] = {
     {WORD_A, WORD_AT_DPTR, 0xE0},  // movx a,@dptr
     {WORD_A, WORD_AT_R0, 0xE2},    // movx a,@r0
@@ -346,6 +346,7 @@ constexpr MovxForm movx_forms[] = {
     {WORD_AT_R0, WORD_A, 0xF2},    // movx @r0,a
     {WORD_AT_R1, WORD_A, 0xF3},    // movx @r1,a
 };
+// clang-format on
 
 int handle_movx() {
   begin_statement();

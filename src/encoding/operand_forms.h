@@ -26,6 +26,7 @@ struct FixedWord {
 
 // Every fixed word with its text; tools that list the language's words read
 // it too.
+// clang-format off
 inline constexpr FixedWord fixed_words[] = {
     {"a", WORD_A},                // accumulator
     {"c", WORD_C},                // carry
@@ -37,6 +38,7 @@ inline constexpr FixedWord fixed_words[] = {
     {"@a+dptr", WORD_AT_A_DPTR},  // jmp, movc
     {"@a+pc", WORD_AT_A_PC},      // movc
 };
+// clang-format on
 
 // The fixed word that the operand text is. Works on a lower-cased copy made
 // once per call; the operand itself is never changed.

@@ -5,6 +5,7 @@
 namespace {
 
 // Position i is also the slot of the word's handler in mnemonic_handlers.
+// clang-format off
 constexpr const char* mnemonic_words[] = {
     "acall", "add",  "addc", "ajmp", "anl",  "cjne", "clr",  "cpl",   //  0-7
     "da",    "dec",  "div",  "djnz", "inc",  "jb",   "jbc",  "jc",    //  8-15
@@ -13,6 +14,7 @@ constexpr const char* mnemonic_words[] = {
     "reti",  "rl",   "rlc",  "rr",   "rrc",  "setb", "sjmp", "subb",  // 32-39
     "swap",  "xch",  "xchd", "xrl",                                   // 40-43
 };
+// clang-format on
 static_assert(std::size(mnemonic_words) == MNEMONIC_COUNT);
 static_assert(strictly_ascending(mnemonic_words));
 static_assert(all_initials_are_letters(mnemonic_words));

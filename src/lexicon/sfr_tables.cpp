@@ -23,6 +23,7 @@ struct SharedRow {
 
 // ---- Every chip ----
 
+// clang-format off
 constexpr SfrRow core_registers[] = {
     {"acc", 0xE0},   {"b", 0xF0},    {"dph", 0x83},  {"dpl", 0x82},   // accumulator, B, data pointer
     {"p0", 0x80},    {"p1", 0x90},   {"p2", 0xA0},   {"p3", 0xB0},    // ports
@@ -31,7 +32,9 @@ constexpr SfrRow core_registers[] = {
     {"th0", 0x8C},   {"th1", 0x8D},  {"th2", 0xCD},                   // timer high bytes
     {"tl0", 0x8A},   {"tl1", 0x8B},  {"tl2", 0xCC},                   // timer low bytes
 };
+// clang-format on
 
+// clang-format off
 constexpr SfrRow core_bits[] = {
     {"cy", 0xD7},   {"ac", 0xD6},   {"f0", 0xD5},   {"rs1", 0xD4},  // PSW
     {"rs0", 0xD3},  {"ov", 0xD2},   {"p", 0xD0},                    // PSW
@@ -44,14 +47,18 @@ constexpr SfrRow core_bits[] = {
     {"rd", 0xB7},   {"wr", 0xB6},   {"t1", 0xB5},   {"t0", 0xB4},   // P3
     {"int1", 0xB3}, {"int0", 0xB2}, {"txd", 0xB1},  {"rxd", 0xB0},  // P3
 };
+// clang-format on
 
+// clang-format off
 constexpr SfrRow core_vectors[] = {
     {"reset", 0x00},  {"exti0", 0x03}, {"timer0", 0x0B},  // reset, external 0, timer 0
     {"exti1", 0x13},  {"timer1", 0x1B}, {"sint", 0x23},   // external 1, timer 1, serial
 };
+// clang-format on
 
 // Timer 2 sits at other addresses on the Siemens parts; the 80535 set gives
 // both reload bytes the address of acc.
+// clang-format off
 constexpr SharedRow shared_rows[] = {
     //                     8032  80535 80537
     {"exen2",  SFR_BIT,  {0xCB, 0xBF, 0xBF}},
@@ -60,18 +67,22 @@ constexpr SharedRow shared_rows[] = {
     {"rcap2l", SFR_BYTE, {0xCA, 0xE0, 0xCA}},
     {"tf2",    SFR_BIT,  {0xCF, 0xC6, 0xC6}},
 };
+// clang-format on
 
 // ---- 8031/8032 ----
 
 constexpr SfrRow only_8032_registers[] = {
-    {"ie", 0xA8},   {"ip", 0xB8},
+    {"ie", 0xA8},
+    {"ip", 0xB8},
 };
 
+// clang-format off
 constexpr SfrRow only_8032_bits[] = {
     {"ea", 0xAF},                                                                  // IE
     {"cprl2", 0xC8}, {"ct2", 0xC9}, {"tr2", 0xCA}, {"tclk", 0xCC}, {"rclk", 0xCD}, // T2CON
     {"ps", 0xBC},   {"pt1", 0xBB},  {"px1", 0xBA}, {"pt0", 0xB9},  {"px0", 0xB8},  // IP
 };
+// clang-format on
 
 constexpr const char* bit_registers_8032[] = {
     "acc", "b", "ie", "ip", "p0", "p1", "p2", "p3", "psw", "scon", "t2con", "tcon",
@@ -79,6 +90,7 @@ constexpr const char* bit_registers_8032[] = {
 
 // ---- 80535 and 80537 ----
 
+// clang-format off
 constexpr SfrRow siemens_registers[] = {
     {"adcon", 0xD8}, {"addat", 0xD9}, {"dapr", 0xDA},                  // A/D converter
     {"ccen", 0xC1},  {"ccl1", 0xC2},  {"cch1", 0xC3}, {"ccl2", 0xC4},  // compare/capture
@@ -88,7 +100,9 @@ constexpr SfrRow siemens_registers[] = {
     {"ircon", 0xC0},                                                   // interrupt requests
     {"p4", 0xE8},    {"p5", 0xF8},                                     // ports
 };
+// clang-format on
 
+// clang-format off
 constexpr SfrRow siemens_bits[] = {
     {"eal", 0xAF},  {"wdt", 0xAE},  {"et2", 0xAD},                                   // IEN0
     {"swdt", 0xBE}, {"ex6", 0xBD},  {"ex5", 0xBC},  {"ex4", 0xBB},                   // IEN1
@@ -103,20 +117,26 @@ constexpr SfrRow siemens_bits[] = {
     {"int6", 0x93}, {"int5", 0x92}, {"int4", 0x91}, {"int3", 0x90},                  // P1
     {"cc3", 0x93},  {"cc2", 0x92},  {"cc1", 0x91},  {"cc0", 0x90},                   // P1
 };
+// clang-format on
 
+// clang-format off
 constexpr SfrRow siemens_vectors[] = {
     {"inttf2", 0x2B}, {"intexf2", 0x2B}, {"intadc", 0x43},  // timer 2, A/D converter
     {"ix2", 0x4B},    {"ix3", 0x53},     {"ix4", 0x5B},     // external 2-4
     {"ix5", 0x63},    {"ix6", 0x6B},                        // external 5-6
 };
+// clang-format on
 
+// clang-format off
 constexpr const char* bit_registers_siemens[] = {
     "acc", "adcon", "b", "ien0", "ien1", "ircon", "p0", "p1",
     "p2",  "p3",    "p4", "p5",  "psw",  "scon",  "t2con", "tcon",
 };
+// clang-format on
 
 // ---- 80537 ----
 
+// clang-format off
 constexpr SfrRow only_80537[] = {
     {"adcon0", 0xD8}, {"adcon1", 0xDC}, {"arcon", 0xEF},                    // A/D, arithmetic unit
     {"cc4en", 0xC9},  {"ccl4", 0xCE},   {"cch4", 0xCF},                     // compare/capture 4
@@ -134,6 +154,7 @@ constexpr SfrRow only_80537[] = {
     {"s1con", 0x9B},  {"s1buf", 0x9C},  {"s1rell", 0x9D},                   // serial channel 1
     {"wdtrel", 0x86},                                                       // watchdog reload
 };
+// clang-format on
 
 // ---- Generated bit names ----
 

@@ -43,7 +43,9 @@ char* put_hex_byte(char* out, std::uint8_t byte) {
   return out + 2;
 }
 
-char* put_hex_word(char* out, std::uint16_t word) { return put_hex_byte(put_hex_byte(out, high_byte(word)), low_byte(word)); }
+char* put_hex_word(char* out, std::uint16_t word) {
+  return put_hex_byte(put_hex_byte(out, high_byte(word)), low_byte(word));
+}
 
 char* put_decimal_before(char* end, std::uint32_t value, int width, char fill) {
   char* start = end;

@@ -25,7 +25,9 @@ inline constexpr SeparatorSet BLANKS(" \t\n");
 [[nodiscard]] inline bool is_blank(char c) { return BLANKS.has(c); }
 
 // The program's one case folding: A to Z become a to z, nothing else changes.
-[[nodiscard]] constexpr char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+[[nodiscard]] constexpr char lower_ascii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Removes leading and trailing blanks; returns the first character left (NUL
 // when nothing is).

@@ -18,6 +18,7 @@ struct ErrorText {
   const char* file_text;  // error-file text
 };
 
+// clang-format off
 constexpr ErrorText error_texts[] = {
     {DUPLICATE_LABEL, "***** Error:\t     Duplicate Label\n", "Duplicate Label\n"},
     {ILLEGAL_LABEL, "***** Error:\t     Illegal Label\n", "Illegal Label\n"},
@@ -31,6 +32,7 @@ constexpr ErrorText error_texts[] = {
     {UNRESOLVED_OPERAND, "***** Error:\t     Unresolved Operand(s)\n", "Unresolved Operand(s)\n"},
     {UNDECODABLE_LINE, "***** Error:\t     Undecodable Line\n", "Undecodable Line\n"},
 };
+// clang-format on
 static_assert(std::size(error_texts) == 10);
 
 constexpr bool rows_ascend_bit_by_bit() {

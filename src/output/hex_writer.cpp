@@ -86,8 +86,7 @@ void append_record_bytes(PendingRecord& pending, const LineRecord* record) {
   switch (record->OpType) {
     case OPTYPE_NONE:
     case OPTYPE_CONTROL:
-    case OPTYPE_LABEL:
-      return;
+    case OPTYPE_LABEL: return;
     case OPTYPE_CODE1:
     case OPTYPE_CODE2:
     case OPTYPE_CODE3:
@@ -96,11 +95,11 @@ void append_record_bytes(PendingRecord& pending, const LineRecord* record) {
       return;
     case OPTYPE_DATA:
       // An unresolved statement has no block: its bytes are written as zeros.
-    {
-      const std::uint8_t* bytes = record_data(record);
-      for (int i = 0; i < record->first_byte; ++i) append_byte(pending, bytes ? bytes[i] : 0);
-      return;
-    }
+      {
+        const std::uint8_t* bytes = record_data(record);
+        for (int i = 0; i < record->first_byte; ++i) append_byte(pending, bytes ? bytes[i] : 0);
+        return;
+      }
     default:
       if (hex_to_console) console_write("ERROR : OpType must be 0, 1, 2, 3, 81h or 80h \n");
       return;

@@ -20,8 +20,8 @@ namespace {
 // Column layout of a listing line. Every line starts with its number,
 // right-aligned in NUMBER_WIDTH; what follows depends on the statement.
 constexpr int NUMBER_WIDTH = 6;
-constexpr int NO_RECORD_GAP = 18;     // blank line or comment: source at column 24
-constexpr int NO_CODE_GAP = 14;       // label, equ, org, control: source at column 20
+constexpr int NO_RECORD_GAP = 18;  // blank line or comment: source at column 24
+constexpr int NO_CODE_GAP = 14;    // label, equ, org, control: source at column 20
 constexpr const char* ADDRESS_GAP = "  ";
 constexpr int CODE_COLUMN_WIDTH = 8;  // " " and up to three code bytes, padded
 constexpr int DATA_BYTES_PER_LINE = 4;
@@ -31,7 +31,6 @@ constexpr const char* CONTINUATION_INDENT = "             ";  // 13: under the f
 // console and the listing have each their own wording.
 constexpr const char* UNKNOWN_OPTYPE_CONSOLE = "ERROR : OpType must be 0, 1, 2, 3, 80h or 81h\n";
 constexpr const char* UNKNOWN_OPTYPE_LISTING = "ERROR : OpType must be 0, 1, 2, 3, 80h, 81h, or 82h \n";
-
 
 char source_line[TEXT_SIZE];
 
@@ -165,8 +164,10 @@ void put_data(const LineRecord& record) {
   put_address(record);
   listing_line.put(' ');
   for (int i = 0; i < DATA_BYTES_PER_LINE; ++i) {
-    if (i < count) listing_line.put_hex_byte(byte_at(i));
-    else listing_line.put_spaces(2);
+    if (i < count)
+      listing_line.put_hex_byte(byte_at(i));
+    else
+      listing_line.put_spaces(2);
   }
   listing_line.put(' ');
   listing_line.put_source(source_line);
@@ -204,15 +205,9 @@ void emit_record_line(const LineRecord& record) {
       break;
     case OPTYPE_CODE1:
     case OPTYPE_CODE2:
-    case OPTYPE_CODE3:
-      put_instruction(record);
-      break;
-    case OPTYPE_DATA:
-      put_data(record);
-      break;
-    default:
-      emit_unknown_record();
-      return;
+    case OPTYPE_CODE3: put_instruction(record); break;
+    case OPTYPE_DATA: put_data(record); break;
+    default: emit_unknown_record(); return;
   }
   emit_line();
 }

@@ -27,7 +27,6 @@ char* scan_position = nullptr;
 // An empty text inside the working copy, for a statement that ends early.
 char* scan_end() { return work_copy + TEXT_SIZE - 1; }
 
-
 // The label characters: letters, digits, "_" and ".".
 bool is_label_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';

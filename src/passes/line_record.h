@@ -104,14 +104,14 @@ struct LineRecord {
   [[no_unique_address]] RecordLink next;  // first, so that it shares the record's address
   std::uint8_t OpType;
   std::uint8_t unresolved;
-  std::uint8_t first_byte;   // opcode; byte count for OPTYPE_DATA
+  std::uint8_t first_byte;  // opcode; byte count for OPTYPE_DATA
   union {
     std::uint8_t operand_bytes[3];
-    DataPlace data;          // OPTYPE_DATA: `first_byte` bytes, or none
+    DataPlace data;  // OPTYPE_DATA: `first_byte` bytes, or none
   };
   std::uint16_t address;
   std::uint16_t errors;
-  LineNumber line;           // reading-order line number over all files
+  LineNumber line;  // reading-order line number over all files
 };
 // Small records keep a long source's list in little memory.
 static_assert(sizeof(LineRecord) == 14, "a record per statement must stay small");

@@ -33,7 +33,7 @@ class SourceStack {
   // Closes the innermost file; returns the new innermost one or none.
   SourceFile* close_top();
 
-  [[nodiscard]] const char* current_name() const;  // none when nothing is open
+  [[nodiscard]] const char* current_name() const;    // none when nothing is open
   [[nodiscard]] std::uint32_t current_line() const;  // 0 when nothing is open
 
   // Puts the innermost file back at its start with its counter at 0. Returns 1

@@ -265,7 +265,8 @@ int rewritten_value(Text text, int depth, Budget& budget, std::uint16_t* value) 
   work.text[work.length] = '\0';
 
   while (char* first_open = static_cast<char*>(std::memchr(work.text, '(', work.length))) {
-    char* close = static_cast<char*>(std::memchr(first_open, ')', work.length - static_cast<std::size_t>(first_open - work.text)));
+    char* close = static_cast<char*>(
+        std::memchr(first_open, ')', work.length - static_cast<std::size_t>(first_open - work.text)));
     if (!close) return EVAL_FAILED;
     char* open = first_open;
     int level = 1;  // groups this one lies in, itself included
@@ -281,7 +282,8 @@ int rewritten_value(Text text, int depth, Budget& budget, std::uint16_t* value) 
 
     const char* keep_end = open;
     group = apply_function(work.text, &keep_end, group);
-    if (!work.replace(static_cast<std::size_t>(keep_end - work.text), static_cast<std::size_t>(close + 1 - work.text), group))
+    if (!work.replace(static_cast<std::size_t>(keep_end - work.text), static_cast<std::size_t>(close + 1 - work.text),
+                      group))
       return EVAL_FAILED;
     if (term_value(work.all(), depth, budget, value) == EVAL_OK) return EVAL_OK;
   }
@@ -309,7 +311,8 @@ int expression_value(Text text, int depth, Budget& budget, std::uint16_t* value)
     *value = whole_term;
     return EVAL_OK;
   }
-  if (contains(text, '(') || contains(text, '*') || contains(text, '/')) return rewritten_value(text, depth, budget, value);
+  if (contains(text, '(') || contains(text, '*') || contains(text, '/'))
+    return rewritten_value(text, depth, budget, value);
   // Without a sign the sum would be the one term that just failed.
   if (!contains(text, '+') && !contains(text, '-')) return EVAL_FAILED;
   return sum_value(text, depth, budget, value);

@@ -18,12 +18,14 @@ struct Radix {
   int base;
 };
 
+// clang-format off
 inline constexpr Radix radix_suffixes[] = {
     {'b', 2},   // binary
     {'d', 10},  // decimal
     {'o', 8},   // octal
     {'h', 16},  // hexadecimal: the first character must be a digit
 };
+// clang-format on
 
 // The function words that take the low or high byte of the group after them.
 inline constexpr const char* FUNCTION_LOW = "low";

@@ -15,8 +15,7 @@ namespace {
 
 void fold_case(char* name, int case_sensitive) {
   if (case_sensitive) return;
-  for (char* c = name; *c; ++c)
-    *c = lower_ascii(*c);
+  for (char* c = name; *c; ++c) *c = lower_ascii(*c);
 }
 
 char* copy_text(MemoryPool& pool, const char* text) {
@@ -111,8 +110,10 @@ SymbolEntry* SymbolTable::insert(char* name, int case_sensitive, int* result) {
   entry->next = nullptr;
   // New entries go to the end of their bucket's chain.
   int bucket = hash_name(name);
-  if (tails[bucket]) tails[bucket]->next = entry;
-  else buckets[bucket] = entry;
+  if (tails[bucket])
+    tails[bucket]->next = entry;
+  else
+    buckets[bucket] = entry;
   tails[bucket] = entry;
   std::uint32_t slot = key.hash & index_mask;
   while (index[slot]) slot = (slot + 1) & index_mask;

@@ -18,8 +18,8 @@ TEST(GtkSourceViewLanguage, IsValidAgainstGtkSourceViewsSchema) {
     if (running_under_ci()) GTEST_FAIL() << missing;
     GTEST_SKIP() << missing;
   }
-  RunResult result = run_program(KORVAX_SOURCE_DIR, "xmllint",
-                                 {"--noout", "--relaxng", schema, "contrib/gtksourceview/korvax.lang"});
+  RunResult result =
+      run_program(KORVAX_SOURCE_DIR, "xmllint", {"--noout", "--relaxng", schema, "contrib/gtksourceview/korvax.lang"});
   EXPECT_EQ(result.status, 0) << result.output << result.errors;
   EXPECT_NE(result.errors.find("validates"), std::string::npos) << result.errors;
 }

@@ -33,15 +33,13 @@ RunResult make(const std::string& dir, const std::vector<std::string>& args) {
   return run_program(dir, "make", all);
 }
 
-#define REQUIRE_IMAGE_TOOLS()                      \
-  REQUIRE_PROGRAM("make", "make");                 \
-  REQUIRE_PROGRAM("srec_cat", "srecord");          \
+#define REQUIRE_IMAGE_TOOLS()             \
+  REQUIRE_PROGRAM("make", "make");        \
+  REQUIRE_PROGRAM("srec_cat", "srecord"); \
   REQUIRE_PROGRAM("objcopy", "binutils")
 
 // Sets a file's time one minute back, so that what it depends on is newer.
-void age(const std::string& path) {
-  fs::last_write_time(path, fs::last_write_time(path) - std::chrono::minutes(1));
-}
+void age(const std::string& path) { fs::last_write_time(path, fs::last_write_time(path) - std::chrono::minutes(1)); }
 
 TEST(MakeRules, BuildThenRebuildDoesNothingUntilAnIncludedFileChanges) {
   REQUIRE_PROGRAM("make", "make");
@@ -152,6 +150,7 @@ struct RefusedCase {
   const char* message;
 };
 
+// clang-format off
 const RefusedCase refused_cases[] = {
     {"overlap with other bytes", "        org 0\n        nop\n        nop\n        org 1\n        mov a,#1\n",
      "records overlap"},
@@ -162,6 +161,7 @@ const RefusedCase refused_cases[] = {
      "code runs past FFFFh and wraps to 0000h"},
     {"no code", "start   equ 5\n        org 100h\n", "holds no code"},
 };
+// clang-format on
 
 TEST(ImageRules, OverlapsWrapsAndEmptyObjectsAreRefusedClearly) {
   REQUIRE_IMAGE_TOOLS();

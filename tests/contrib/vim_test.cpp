@@ -35,12 +35,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 // appends its answers to the list g:out, which comes back one item a line.
 std::vector<std::string> run_vim(const std::string& dir, const std::string& body) {
   std::string out_file = dir + "/vim.out";
-  std::string script = "set nocompatible\nlet g:out = []\n" + body + "\ncall writefile(g:out, " +
-                       vim_string(out_file) + ")\nqall!\n";
+  std::string script =
+      "set nocompatible\nlet g:out = []\n" + body + "\ncall writefile(g:out, " + vim_string(out_file) + ")\nqall!\n";
   write_file(dir + "/test.vim", script);
-  RunResult result =
-      run_program(dir, "vim", {"-Es", "-u", "NONE", "-i", "NONE", "-N", "--cmd", "set rtp^=" + vim_folder, "-S",
-                               dir + "/test.vim"});
+  RunResult result = run_program(
+      dir, "vim",
+      {"-Es", "-u", "NONE", "-i", "NONE", "-N", "--cmd", "set rtp^=" + vim_folder, "-S", dir + "/test.vim"});
   EXPECT_EQ(result.status, 0) << result.output << result.errors;
   return lines_of(read_file(out_file));
 }
@@ -52,6 +52,7 @@ struct SyntaxCase {
   const char* group;  // "" where no group is
 };
 
+// clang-format off
 const SyntaxCase syntax_cases[] = {
     // Mnemonics, directives and labels: the first word is a label unless it
     // is a keyword, in any case.
@@ -131,6 +132,7 @@ const SyntaxCase syntax_cases[] = {
     {"8032", "{}#symbols", ""},
     {"8032", "nop {}#case", "korvaxOperator"},
 };
+// clang-format on
 
 TEST(VimSyntax, GivesEachPlaceItsGroup) {
   REQUIRE_PROGRAM("vim", "vim");
@@ -168,8 +170,9 @@ TEST(VimFiletype, DetectionIsOptIn) {
   // A modeline claims one file without the opt-in (modelines are off for
   // root unless asked for).
   write_file(dir + "/modeline.asm", "        nop\n; vim: ft=korvax\n");
-  body += "let g:korvax_filetype_detect = 0\nset modeline\nenew!\nedit! modeline.asm\n"
-          "call add(g:out, &filetype . ' ' . get(b:, 'current_syntax', '') . ' ' . get(b:, 'current_compiler', ''))\n";
+  body +=
+      "let g:korvax_filetype_detect = 0\nset modeline\nenew!\nedit! modeline.asm\n"
+      "call add(g:out, &filetype . ' ' . get(b:, 'current_syntax', '') . ' ' . get(b:, 'current_compiler', ''))\n";
   std::vector<std::string> answers = run_vim(dir, body);
   ASSERT_EQ(answers.size(), 2 * std::size(extensions) + 1);
   EXPECT_EQ(answers.back(), "korvax korvax korvax");
@@ -231,7 +234,9 @@ TEST(VimCompiler, ErrorfileFillsTheQuickfixListFromEveryGoldenErrorFile) {
 
   // The cases that matter spelled out: an included file's entry, and two
   // messages of one statement.
-  auto has = [&](const std::string& entry) { return std::find(answers.begin(), answers.end(), entry) != answers.end(); };
+  auto has = [&](const std::string& entry) {
+    return std::find(answers.begin(), answers.end(), entry) != answers.end();
+  };
   EXPECT_TRUE(has("part.inc|2|Operand Expected"));
   EXPECT_TRUE(has("source.asm|3|Duplicate Label/Illegal Label"));
   EXPECT_TRUE(has("level3.inc|3|Illegal Operand"));
@@ -240,12 +245,13 @@ TEST(VimCompiler, ErrorfileFillsTheQuickfixListFromEveryGoldenErrorFile) {
 TEST(VimCompiler, MakeAssemblesTheBufferAndListsItsErrors) {
   REQUIRE_PROGRAM("vim", "vim");
   std::string dir = make_temp_dir("vim_make");
-  write_file(dir + "/prog.asm", "        org 0\nstart:  mov a,#1\n        add a,@r2\n#include part.inc\n        sjmp start\n");
+  write_file(dir + "/prog.asm",
+             "        org 0\nstart:  mov a,#1\n        add a,@r2\n#include part.inc\n        sjmp start\n");
   write_file(dir + "/part.inc", "        nop\n        mov\n");
   std::string bin = std::filesystem::path(KORVAX_BINARY).parent_path().string();
   std::string path = bin + ":" + std::getenv("PATH");
-  std::vector<std::string> answers =
-      run_vim(dir, "let $PATH = " + vim_string(path) + "\nedit prog.asm\ncompiler korvax\nsilent make\n" + quickfix_dump());
+  std::vector<std::string> answers = run_vim(
+      dir, "let $PATH = " + vim_string(path) + "\nedit prog.asm\ncompiler korvax\nsilent make\n" + quickfix_dump());
   EXPECT_EQ(answers, (std::vector<std::string>{"prog.asm|3|Illegal Operand", "part.inc|2|Operand Expected"}));
   EXPECT_TRUE(std::filesystem::exists(dir + "/prog.err"));
 }

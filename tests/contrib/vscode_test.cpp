@@ -16,19 +16,20 @@ namespace {
 const std::string extension = std::string(KORVAX_SOURCE_DIR) + "/contrib/vscode";
 
 // Skips (or fails under CI) when node or the extension's npm tools are absent.
-#define REQUIRE_NPM_TOOL(tool)                                                                     \
-  REQUIRE_PROGRAM("node", "nodejs");                                                               \
+#define REQUIRE_NPM_TOOL(tool)       \
+  REQUIRE_PROGRAM("node", "nodejs"); \
   REQUIRE_PROGRAM(extension + "/node_modules/.bin/" tool, "npm, then `npm ci` in contrib/vscode")
 
 TEST(VsCodeGrammar, AnnotatedSamplesGetTheirScopes) {
   REQUIRE_NPM_TOOL("vscode-tmgrammar-test");
-  RunResult result = run_program(extension, extension + "/node_modules/.bin/vscode-tmgrammar-test",
-                                 {"-g", "syntaxes/korvax.tmLanguage.json",
-                                  std::string(KORVAX_TESTS_DIR) + "/contrib/vscode_grammar/*.asm"});
+  RunResult result = run_program(
+      extension, extension + "/node_modules/.bin/vscode-tmgrammar-test",
+      {"-g", "syntaxes/korvax.tmLanguage.json", std::string(KORVAX_TESTS_DIR) + "/contrib/vscode_grammar/*.asm"});
   EXPECT_EQ(result.status, 0) << result.output << result.errors;
   // Every sample was read: a glob that matched nothing would pass too.
   std::size_t samples = 0, passed = 0;
-  for (const auto& file : std::filesystem::directory_iterator(std::string(KORVAX_TESTS_DIR) + "/contrib/vscode_grammar"))
+  for (const auto& file :
+       std::filesystem::directory_iterator(std::string(KORVAX_TESTS_DIR) + "/contrib/vscode_grammar"))
     samples += file.path().extension() == ".asm";
   for (std::size_t at = 0; (at = result.output.find("run successfuly", at)) != std::string::npos; ++at) ++passed;
   EXPECT_EQ(passed, samples) << result.output;
@@ -71,11 +72,12 @@ TEST(VsCodeExtension, PackagesIntoAVsix) {
   // library with its own dependencies.
   result = run_program(extension, extension + "/node_modules/.bin/vsce", {"ls"});
   ASSERT_EQ(result.status, 0) << result.errors;
-  for (const char* file : {"extension.js", "server.js", "package.json", "tasks.json", "language-configuration.json",
-                           "syntaxes/korvax.tmLanguage.json", "README.md",
-                           "node_modules/vscode-languageclient/lib/node/main.js",
-                           "node_modules/vscode-jsonrpc/lib/node/main.js"})
-    EXPECT_NE(result.output.find(std::string(file) + "\n"), std::string::npos) << file << " missing:\n" << result.output;
+  for (const char* file :
+       {"extension.js", "server.js", "package.json", "tasks.json", "language-configuration.json",
+        "syntaxes/korvax.tmLanguage.json", "README.md", "node_modules/vscode-languageclient/lib/node/main.js",
+        "node_modules/vscode-jsonrpc/lib/node/main.js"})
+    EXPECT_NE(result.output.find(std::string(file) + "\n"), std::string::npos) << file << " missing:\n"
+                                                                               << result.output;
   EXPECT_EQ(result.output.find("node_modules/@vscode/vsce/"), std::string::npos) << "a build tool was packaged";
 }
 

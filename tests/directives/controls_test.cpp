@@ -76,6 +76,7 @@ struct OptionCase {
 };
 
 TEST_F(Controls, OptionControlsSetTheirOptionEvenWithAnOperand) {
+  // clang-format off
   const OptionCase cases[] = {
       {"#case", &case_sensitive, 0, 1, 0, 0},
       {"#CASE ; a comment", &case_sensitive, 0, 1, 0, 0},
@@ -90,6 +91,7 @@ TEST_F(Controls, OptionControlsSetTheirOptionEvenWithAnOperand) {
       {"#symbol", &symbols_enabled, 0, 1, 0, 0},
       {"#symbol yes", &symbols_enabled, 0, 1, UNEXPECTED_OPERAND, 1},
   };
+  // clang-format on
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.line);
     TearDown();
@@ -140,6 +142,7 @@ struct IncludeCase {
 };
 
 TEST_F(Controls, IncludeFailuresOpenNothing) {
+  // clang-format off
   const IncludeCase cases[] = {
       {"", OPERAND_EXPECTED, 1},
       {" ; only a comment", OPERAND_EXPECTED, 1},
@@ -148,6 +151,7 @@ TEST_F(Controls, IncludeFailuresOpenNothing) {
       {" " + dir + "/inc.asm," + dir + "/inc.asm", TOO_MANY_OPERANDS, 1},
       {" " + dir + "/inc.asm,b,c,d", TOO_MANY_OPERANDS, 2},
   };
+  // clang-format on
   for (const IncludeCase& c : cases) {
     SCOPED_TRACE(c.operands);
     TearDown();

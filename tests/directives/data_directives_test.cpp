@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/console.h"
@@ -76,14 +76,15 @@ struct Case {
   std::uint8_t count;               // first_byte
   std::uint8_t unresolved;
   std::uint16_t errors;
-  std::uint32_t counted;            // error_count after the line
-  std::uint16_t counter;            // location_counter after the line
+  std::uint32_t counted;  // error_count after the line
+  std::uint16_t counter;  // location_counter after the line
   const char* console;
 };
 
 const std::vector<std::uint8_t> NONE;
 
 TEST_F(DataDirectives, StatementsLeaveTheirRecordCounterAndConsole) {
+  // clang-format off
   const Case cases[] = {
       {"db 1,2,3", OPTYPE_DATA, {1, 2, 3}, 3, 0, 0, 0, START + 3, "*"},
       {"db \"AB\",0", OPTYPE_DATA, {0x41, 0x42, 0}, 3, 0, 0, 0, START + 3, "*"},
@@ -126,6 +127,7 @@ TEST_F(DataDirectives, StatementsLeaveTheirRecordCounterAndConsole) {
       {"org later", OPTYPE_NONE, NONE, 0, 1, 0, 0, START, ""},
       {"equ 5", OPTYPE_NONE, NONE, 0, 0, 0, 0, START, "F_2 ERROR \n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     end_statement();
@@ -162,11 +164,13 @@ TEST_F(DataDirectives, ForwardItemsResolveInPassTwo) {
     std::vector<std::uint8_t> bytes;
     std::uint16_t counter;  // after pass 2
   };
+  // clang-format off
   const Forward forwards[] = {
       {"db 1,later,\"x\"", {1, 0x42, 'x'}, START + 3},
       {"dw later,5", {0x00, 0x42, 0x00, 0x05}, START + 4},
       {"org later", {}, 0x42},
   };
+  // clang-format on
   for (const Forward& f : forwards) {
     SCOPED_TRACE(f.line);
     end_statement();

@@ -39,7 +39,8 @@ std::string labels_source(int count) {
 // A relative path of about 1,000 characters, twenty folders deep.
 std::string deep_folder() {
   std::string path;
-  for (int i = 0; i < 20; ++i) path += (i ? "/" : "") + std::string("folder_") + std::to_string(i) + std::string(40, 'f');
+  for (int i = 0; i < 20; ++i)
+    path += (i ? "/" : "") + std::string("folder_") + std::to_string(i) + std::string(40, 'f');
   return path;
 }
 
@@ -47,6 +48,7 @@ TEST(BadInput, EveryKindGetsItsMessageAndStatus) {
   const std::string deep = deep_folder();
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) % 256);
+  // clang-format off
   const BadInput cases[] = {
       {"binary file", [&](const std::string& d) { source(d, binary); }, {"s.asm", "-l", "-o", "-e"}, -1, "errors found"},
       {"NUL bytes", [](const std::string& d) { source(d, std::string("\tnop\0\0junk\n\0\n\tnop\n", 18)); },
@@ -114,6 +116,7 @@ TEST(BadInput, EveryKindGetsItsMessageAndStatus) {
       {"65536 labels", [](const std::string& d) { source(d, labels_source(65536)); }, {"s.asm", "-o"}, 1,
        "pass 1\nError: hash table full\nProgram terminates\nPress Any Key to Continue\n"},
   };
+  // clang-format on
   for (const BadInput& c : cases) {
     std::string dir = make_temp_dir("korvax-bad");
     c.prepare(dir);

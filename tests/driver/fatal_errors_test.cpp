@@ -18,12 +18,14 @@ struct FatalCase {
 };
 
 TEST(FatalErrorDeathTest, PrintsTheMessageAndThePromptAndEndsWithStatusOne) {
+  // clang-format off
   const FatalCase cases[] = {
       {FATAL_NO_MEMORY, "Error: not enough dynamic memory\nProgram terminates\nPress Any Key to Continue\n"},
       {FATAL_CANNOT_READ, "Error: cannot read from file\nProgram terminates\nPress Any Key to Continue\n"},
       {FATAL_HASH_TABLE_FULL, "Error: hash table full\nProgram terminates\nPress Any Key to Continue\n"},
       {FATAL_PASS_MISMATCH, "Program terminates\nPress Any Key to Continue\n"},
   };
+  // clang-format on
   std::string dir = make_temp_dir("korvax-fatal");
   for (const FatalCase& c : cases) {
     std::string path = dir + "/console" + std::to_string(c.code);

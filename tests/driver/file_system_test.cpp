@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "support/program_state.h"
 #include "support/test_support.h"
@@ -39,11 +39,13 @@ TEST_F(FileSystemTest, AnOutputIsTheSourceByDeviceAndInodeNotByText) {
     std::string output;
     bool clashes;
   };
+  // clang-format off
   const Case cases[] = {
       {dir + "/p.asm", true},          {dir + "/./p.asm", true}, {dir + "/sub/../p.asm", true},
       {dir + "/link.lst", true},       {dir + "/hard.obj", true}, {dir + "/other.asm", false},
       {dir + "/missing.lst", false},   {dir + "/sub", false},
   };
+  // clang-format on
   const std::string source = dir + "/p.asm";
   for (const Case& c : cases) {
     const char* outputs[] = {c.output.c_str()};

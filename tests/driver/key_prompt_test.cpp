@@ -21,8 +21,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The prompt and the wipe, as the terminal receives them.
-const std::string PROMPT_SHOWN = "\x1b" "7" "\x1b[25;35H" "Press Any Key to Continue";
-const std::string PROMPT_WIPED = "\x1b[25;35H" + std::string(25, ' ') + "\x1b" "8";
+const std::string PROMPT_SHOWN =
+    "\x1b"
+    "7"
+    "\x1b[25;35H"
+    "Press Any Key to Continue";
+const std::string PROMPT_WIPED = "\x1b[25;35H" + std::string(25, ' ') +
+                                 "\x1b"
+                                 "8";
 
 // Appends what the terminal shows until `done` holds, the program closes its
 // side, or the deadline passes. False only at the deadline.
@@ -81,7 +87,8 @@ TEST(KeyPrompt, OnATerminalTheFatalEndWaitsForOneKeyAndWipesThePrompt) {
   // The terminal turns \n into \r\n.
   const std::string ending = "\npass 1\r\nError: hash table full\r\nProgram terminates\r\n" + PROMPT_SHOWN;
   EXPECT_TRUE(shown.size() >= ending.size() && shown.compare(shown.size() - ending.size(), ending.size(), ending) == 0)
-      << "the terminal showed:\n" << shown;
+      << "the terminal showed:\n"
+      << shown;
 
   // The key goes in once the program reads without echo, so that an echo
   // would be the program's fault; until then the program must wait.

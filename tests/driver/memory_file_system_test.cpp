@@ -95,8 +95,8 @@ TEST_F(MemoryFileSystemTest, TheReportFileIsCapturedToo) {
 TEST_F(MemoryFileSystemTest, AnOutputNamingTheSourceStopsTheRunBeforeAnyFileIsTouched) {
   files.add_file("p.lst", "\tnop\n");
   files.add_file("r.rep", "\tnop\n");
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"p.lst", "-l"}, {"./p.lst", "-lx", "-o"},
-                                               {"r.rep", "-qx", "-q"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"p.lst", "-l"}, {"./p.lst", "-lx", "-o"}, {"r.rep", "-qx", "-q"}}) {
     RunResult refused = run(args);
     EXPECT_EQ(refused.status, 1) << args[0];
     EXPECT_EQ(refused.output, "Output file " + args[0] + " is the source file\n") << args[0];

@@ -17,6 +17,7 @@ struct OptionCase {
 };
 
 TEST(Options, WordsAreReadFromTheFirstLetterAndASecondOne) {
+  // clang-format off
   const OptionCase cases[] = {
       {"-help", &hold_level, 2},     {"/hz", &hold_level, 2},      {"-h1", &hold_level, 1},
       {"-h2", &hold_level, 2},       {"-H", &hold_level, 2},       {"-quiet", &quiet_level, 1},
@@ -25,6 +26,7 @@ TEST(Options, WordsAreReadFromTheFirstLetterAndASecondOne) {
       {"-cx", &case_sensitive, 1},   {"--/ e", &error_file_enabled, 1}, {"-m", &map_enabled, 1},
       {"-object", &object_enabled, 1}, {"-s", &symbols_enabled, 1},
   };
+  // clang-format on
   for (const OptionCase& c : cases) {
     reset_options();
     apply_option(c.argument);
@@ -68,6 +70,7 @@ struct NameCase {
 };
 
 TEST(FileNames, ExtensionAndBaseNameFollowTheFileNameOnly) {
+  // clang-format off
   const NameCase cases[] = {
       {"prog", "prog.asm", "prog.lst"},
       {"prog.src", "prog.src", "prog.lst"},
@@ -77,6 +80,7 @@ TEST(FileNames, ExtensionAndBaseNameFollowTheFileNameOnly) {
       {"../v1.2/prog.a51", "../v1.2/prog.a51", "../v1.2/prog.lst"},
       {"dir/.hidden", "dir/.hidden", "dir/.hidden.lst"},
   };
+  // clang-format on
   for (const NameCase& c : cases) {
     ASSERT_TRUE(derive_file_names(c.argument)) << c.argument;
     EXPECT_STREQ(source_name, c.source);
@@ -94,6 +98,7 @@ TEST(FileNames, NamesUpToTheSystemLimitAreTakenWhole) {
     std::size_t length;  // of a name without a dot, which gets ".asm"
     bool fits;
   };
+  // clang-format off
   const Case cases[] = {
       {124, true},                        // refused once, ordinary in build trees
       {300, true},
@@ -101,6 +106,7 @@ TEST(FileNames, NamesUpToTheSystemLimitAreTakenWhole) {
       {FILE_NAME_SIZE - 4, false},
       {FILE_NAME_SIZE + 100, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string name(c.length, 'p');
     EXPECT_EQ(derive_file_names(name.c_str()), c.fits) << c.length;

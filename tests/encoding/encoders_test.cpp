@@ -17,6 +17,7 @@ class Encoders : public StatementTest {
 };
 
 TEST_F(Encoders, RelativeReachCountsFromTheFollowingInstructionWithoutWrap) {
+  // clang-format off
   const StatementCase cases[] = {
       {"sjmp 1081h", {0x80, 0x7F}, 0, NO_LINE, 2, RESOLVED, 0x1000},  // +127
       {"sjmp 1082h", {0x80, 0x00}, BRANCH_OUT_OF_BOUNDS, TOO_FAR_LINE, 2, RESOLVED, 0x1000},
@@ -36,10 +37,12 @@ TEST_F(Encoders, RelativeReachCountsFromTheFollowingInstructionWithoutWrap) {
       {"jnb 20h,0F83h", {0x30, 0x20, 0x80}, 0, NO_LINE, 3, RESOLVED, 0x1000},
       {"jbc 20h,0F82h", {0x10, 0x00, 0x00}, BRANCH_OUT_OF_BOUNDS, TOO_FAR_LINE, 3, RESOLVED, 0x1000},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 }
 
 TEST_F(Encoders, PageTargetsLieInThePageOfTheFollowingInstruction) {
+  // clang-format off
   const StatementCase cases[] = {
       // Last byte at 07FFh: only 0800h-0FFFh is reachable.
       {"ajmp 0800h", {0x01, 0x00}, 0, NO_LINE, 2, RESOLVED, 0x07FE},
@@ -52,10 +55,12 @@ TEST_F(Encoders, PageTargetsLieInThePageOfTheFollowingInstruction) {
       {"ajmp", {0x01, 0x00}, OPERAND_EXPECTED, EXPECTED_LINE, 2, RESOLVED},
       {"acall 1,2", {0x11, 0x00}, TOO_MANY_OPERANDS, TOO_MANY_LINE, 2, RESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 }
 
 TEST_F(Encoders, FixedFormsKeepTheirBytesOnFindings) {
+  // clang-format off
   const StatementCase cases[] = {
       {"ljmp 1234h", {0x02, 0x12, 0x34}, 0, NO_LINE, 3, RESOLVED},
       {"lcall result+1", {0x12, 0x00, 0x46}, 0, NO_LINE, 3, RESOLVED},
@@ -76,10 +81,12 @@ TEST_F(Encoders, FixedFormsKeepTheirBytesOnFindings) {
       {"pop", {0xD0, 0x00}, OPERAND_EXPECTED, EXPECTED_LINE, 2, RESOLVED},
       {"pop later", {0xD0, 0x00}, 0, NO_LINE, 2, UNRESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 }
 
 TEST_F(Encoders, AccumulatorSourceForms) {
+  // clang-format off
   const StatementCase cases[] = {
       {"add a,r7", {0x2F}, 0, NO_LINE, 1, RESOLVED},
       {"add a,R7", {0x2F}, 0, NO_LINE, 1, RESOLVED},
@@ -109,10 +116,12 @@ TEST_F(Encoders, AccumulatorSourceForms) {
       {"anl later,a", {0x52, 0x00}, 0, NO_LINE, 2, UNRESOLVED},
       {"xrl later,b", {}, 0, NO_LINE, 2, UNRESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 }
 
 TEST_F(Encoders, IncDecAndBitOrCarry) {
+  // clang-format off
   const StatementCase cases[] = {
       {"inc dptr", {0xA3}, 0, NO_LINE, 1, RESOLVED},
       {"inc DPTR", {0xA3}, 0, NO_LINE, 1, RESOLVED},
@@ -130,10 +139,12 @@ TEST_F(Encoders, IncDecAndBitOrCarry) {
       {"setb", {}, OPERAND_EXPECTED, EXPECTED_LINE, 0, RESOLVED},
       {"setb c,c", {}, TOO_MANY_OPERANDS, TOO_MANY_LINE, 0, RESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 }
 
 TEST_F(Encoders, ForwardReferencesHoldTheirSpaceAndResolveInPassTwo) {
+  // clang-format off
   const TwoPassCase cases[] = {
       {"lcall later", "later:", 0x2345, {0x12, 0x00, 0x00}, 3, {0x12, 0x23, 0x45}, 0, NO_LINE},
       {"sjmp later", "later:", 0x0110, {0x80, 0x00}, 2, {0x80, 0x0E}, 0, NO_LINE},
@@ -163,6 +174,7 @@ TEST_F(Encoders, ForwardReferencesHoldTheirSpaceAndResolveInPassTwo) {
       // A value that never fits stays unresolved: pass 2 reports it.
       {"add a,later", "later:", 0x0130, {0x00, 0x00}, 2, {0x00, 0x00}, 0, NO_LINE, UNRESOLVED},
   };
+  // clang-format on
   for (const TwoPassCase& c : cases) check_two_passes(c);
 }
 
@@ -170,11 +182,13 @@ TEST_F(Encoders, NamesFollowTheCaseOption) {
   case_sensitive = 1;
   define_label("Count", 0x0030);
   define_label("Flag", 0x0021);
+  // clang-format off
   const StatementCase sensitive[] = {
       {"inc Count", {0x05, 0x30}, 0, NO_LINE, 2, RESOLVED}, {"inc count", {0x00, 0x00}, 0, NO_LINE, 2, UNRESOLVED},
       {"setb Flag", {0xD2, 0x21}, 0, NO_LINE, 2, RESOLVED}, {"setb FLAG", {0xD2, 0x00}, 0, NO_LINE, 2, UNRESOLVED},
       {"setb C", {0xD3}, 0, NO_LINE, 1, RESOLVED},  // operand words ignore the option
   };
+  // clang-format on
   for (const StatementCase& c : sensitive) check(c);
 
   case_sensitive = 0;

@@ -36,16 +36,26 @@ std::string statement_for(const InstructionForm& form, int index) {
     if (comma == std::string::npos) comma = operands.size();
     std::string word = operands.substr(at, comma - at);
     std::string text = word;
-    if (word == "Rn") text = "r" + std::to_string(index);
-    else if (word == "@Ri") text = "@r" + std::to_string(index);
-    else if (word == "direct") text = directs++ == 0 ? "30h" : "41h";
-    else if (word == "#data") text = "#5Ah";
-    else if (word == "#data16") text = "#1234h";
-    else if (word == "bit") text = "21h";
-    else if (word == "/bit") text = "/21h";
-    else if (word == "rel") text = hex_word(ORIGIN);
-    else if (word == "addr11") text = hex_word(static_cast<unsigned>(index) << 8 | 0x45);
-    else if (word == "addr16") text = hex_word(0xABCD);
+    if (word == "Rn")
+      text = "r" + std::to_string(index);
+    else if (word == "@Ri")
+      text = "@r" + std::to_string(index);
+    else if (word == "direct")
+      text = directs++ == 0 ? "30h" : "41h";
+    else if (word == "#data")
+      text = "#5Ah";
+    else if (word == "#data16")
+      text = "#1234h";
+    else if (word == "bit")
+      text = "21h";
+    else if (word == "/bit")
+      text = "/21h";
+    else if (word == "rel")
+      text = hex_word(ORIGIN);
+    else if (word == "addr11")
+      text = hex_word(static_cast<unsigned>(index) << 8 | 0x45);
+    else if (word == "addr16")
+      text = hex_word(0xABCD);
     line += (at == 0 ? " " : ",") + text;
     at = comma + 1;
   }
@@ -105,8 +115,8 @@ TEST(InstructionSetCycles, EveryOpcodeTakesTheCyclesTheSimulatorCounts) {
   ASSERT_EQ(ticks.size(), opcodes.size()) << run.output;
   for (std::size_t i = 0; i < opcodes.size(); ++i) {
     const InstructionForm* form = instruction_form(static_cast<std::uint8_t>(opcodes[i]));
-    EXPECT_EQ(form->cycles * 12, ticks[i]) << "opcode " << std::hex << opcodes[i] << " (" << form->mnemonic << " "
-                                           << form->operands << ")";
+    EXPECT_EQ(form->cycles * 12, ticks[i])
+        << "opcode " << std::hex << opcodes[i] << " (" << form->mnemonic << " " << form->operands << ")";
   }
 }
 

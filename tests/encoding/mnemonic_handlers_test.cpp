@@ -18,6 +18,7 @@ class MnemonicHandlers : public StatementTest {
 };
 
 TEST_F(MnemonicHandlers, MovTakesTheFirstMatchingForm) {
+  // clang-format off
   const StatementCase cases[] = {
       {"mov dptr,#1234h", {0x90, 0x12, 0x34}, 0, NO_LINE, 3, RESOLVED},
       {"mov dptr,1234h", {0x90, 0x00, 0x00}, ILLEGAL_OPERAND, ILLEGAL_LINE, 3, RESOLVED},
@@ -44,18 +45,22 @@ TEST_F(MnemonicHandlers, MovTakesTheFirstMatchingForm) {
       {"mov a", {}, OPERAND_EXPECTED, EXPECTED_LINE, 0, RESOLVED},
       {"mov a,b,c", {}, TOO_MANY_OPERANDS, TOO_MANY_LINE, 0, RESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 
   // With an @Ri or Rn source, c is a direct address too: bytes only once a
   // symbol c gives its value.
+  // clang-format off
   const TwoPassCase direct_c[] = {
       {"mov c,@r0", "c equ 30h", 0, {0x86, 0x00}, 2, {0x86, 0x30}, 0, NO_LINE},
       {"mov c,r1", "c equ 30h", 0, {0x89, 0x00}, 2, {0x89, 0x30}, 0, NO_LINE},
   };
+  // clang-format on
   for (const TwoPassCase& c : direct_c) check_two_passes(c);
 }
 
 TEST_F(MnemonicHandlers, MovRegisterNumbersMayBeNames) {
+  // clang-format off
   const StatementCase cases[] = {
       {"mov rx,#0", {0x7D, 0x00}, 0, NO_LINE, 2, RESOLVED},
       {"mov Rx,a", {0xFD}, 0, NO_LINE, 1, RESOLVED},
@@ -70,6 +75,7 @@ TEST_F(MnemonicHandlers, MovRegisterNumbersMayBeNames) {
       {"mov 30h,later", {0x85, 0x00, 0x30}, 0, NO_LINE, 3, UNRESOLVED},
       {"mov later,31h", {0x85, 0x00, 0x00}, 0, NO_LINE, 3, UNRESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 }
 
@@ -77,6 +83,7 @@ TEST_F(MnemonicHandlers, MovRegisterNumbersMayBeNames) {
 // takes the register form but keeps the space the statements after it were
 // placed by, filled with nops.
 TEST_F(MnemonicHandlers, MovRegisterNameDefinedLaterKeepsItsSpace) {
+  // clang-format off
   const TwoPassCase cases[] = {
       {"mov ry,#7", "y equ 2", 0, {0x75, 0x00, 0x07}, 3, {0x7A, 0x07, 0x00}, 0, NO_LINE},
       {"mov ry,a", "y equ 2", 0, {0xF5, 0x00}, 2, {0xFA, 0x00}, 0, NO_LINE},
@@ -85,10 +92,12 @@ TEST_F(MnemonicHandlers, MovRegisterNameDefinedLaterKeepsItsSpace) {
       // The same length in both passes; @r1 is no direct address.
       {"mov ry,@r1", "y equ 2", 0, {0x87, 0x00}, 2, {0xAA, 0x00}, 0, NO_LINE, UNRESOLVED},
   };
+  // clang-format on
   for (const TwoPassCase& c : cases) check_two_passes(c);
 }
 
 TEST_F(MnemonicHandlers, CompareAndCountBranches) {
+  // clang-format off
   const StatementCase cases[] = {
       {"cjne a,#10,0113h", {0xB4, 0x0A, 0x10}, 0, NO_LINE, 3, RESOLVED},
       {"cjne A,b,00F3h", {0xB5, 0xF0, 0xF0}, 0, NO_LINE, 3, RESOLVED},
@@ -116,9 +125,11 @@ TEST_F(MnemonicHandlers, CompareAndCountBranches) {
       {"djnz r8,00F3h", {0xD5, 0x00, 0x00}, 0, NO_LINE, 3, UNRESOLVED},
       {"djnz rx,00F3h", {0xD5, 0x00, 0x00}, 0, NO_LINE, 3, UNRESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 
   // A forward target out of reach is found, printed and counted in pass 2.
+  // clang-format off
   const TwoPassCase too_far[] = {
       {"cjne a,#1,later", "later:", 0x0200, {0xB4, 0x00, 0x00}, 3, {0xB4, 0x00, 0x00}, BRANCH_OUT_OF_BOUNDS,
        TOO_FAR_LINE},
@@ -126,10 +137,12 @@ TEST_F(MnemonicHandlers, CompareAndCountBranches) {
       {"djnz 30h,later", "later:", 0x0200, {0xD5, 0x30, 0x00}, 3, {0xD5, 0x30, 0x00}, BRANCH_OUT_OF_BOUNDS,
        TOO_FAR_LINE},
   };
+  // clang-format on
   for (const TwoPassCase& c : too_far) check_two_passes(c);
 }
 
 TEST_F(MnemonicHandlers, JmpMovcMovxKeepOneCodeByte) {
+  // clang-format off
   const StatementCase cases[] = {
       {"jmp @A+DPTR", {0x73}, 0, NO_LINE, 1, RESOLVED},
       {"jmp start", {0x73}, ILLEGAL_OPERAND, NO_LINE, 1, RESOLVED},
@@ -149,10 +162,12 @@ TEST_F(MnemonicHandlers, JmpMovcMovxKeepOneCodeByte) {
       {"movx a,a", {0x73}, ILLEGAL_OPERAND, NO_LINE, 1, RESOLVED},
       {"movx @dptr", {0x73}, OPERAND_EXPECTED, EXPECTED_LINE, 1, RESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 }
 
 TEST_F(MnemonicHandlers, ExchangesRefuseFormsButKeepTheirSpace) {
+  // clang-format off
   const StatementCase cases[] = {
       {"xch a,r3", {0xCB}, 0, NO_LINE, 1, RESOLVED},
       {"xch a,30h", {0xC5, 0x30}, 0, NO_LINE, 2, RESOLVED},
@@ -165,6 +180,7 @@ TEST_F(MnemonicHandlers, ExchangesRefuseFormsButKeepTheirSpace) {
       {"xchd a,later", {0x00, 0x00}, 0, NO_LINE, 2, UNRESOLVED},
       {"xch a,@r2", {0x00}, ILLEGAL_OPERAND, NO_LINE, 1, RESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 
   // A form completed only in pass 2 is refused, and counted, in pass 2.
@@ -176,6 +192,7 @@ TEST_F(MnemonicHandlers, ExchangesRefuseFormsButKeepTheirSpace) {
 }
 
 TEST_F(MnemonicHandlers, AccumulatorAndCarryFormsOfBitMnemonics) {
+  // clang-format off
   const StatementCase cases[] = {
       {"clr a,b", {0xE4}, 0, NO_LINE, 1, RESOLVED},  // operands after A are ignored
       {"cpl A", {0xF4}, 0, NO_LINE, 1, RESOLVED},
@@ -192,18 +209,22 @@ TEST_F(MnemonicHandlers, AccumulatorAndCarryFormsOfBitMnemonics) {
       {"orl c,1,2", {0x00}, TOO_MANY_OPERANDS, TOO_MANY_LINE, 1, RESOLVED},
       {"anl a,#0Fh", {0x54, 0x0F}, 0, NO_LINE, 2, RESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c);
 
   // A forward bit name: the carry opcode is written only with the bit address.
+  // clang-format off
   const TwoPassCase forward_bits[] = {
       {"anl c,/later", "later:", 0x0021, {0x00, 0x00}, 2, {0xB0, 0x21}, 0, NO_LINE},
       {"orl c,later", "later:", 0x0022, {0x00, 0x00}, 2, {0x72, 0x22}, 0, NO_LINE},
   };
+  // clang-format on
   for (const TwoPassCase& c : forward_bits) check_two_passes(c);
 }
 
 TEST_F(MnemonicHandlers, AFourthOperandIsTooManyEverywhere) {
   // The operand splitter counts one error of its own before the handler runs.
+  // clang-format off
   const StatementCase cases[] = {
       {"mov a,b,c,d", {}, TOO_MANY_OPERANDS, TOO_MANY_LINE, 0, RESOLVED},
       {"cjne a,#1,0113h,d", {}, TOO_MANY_OPERANDS, NO_LINE, 0, RESOLVED},
@@ -219,6 +240,7 @@ TEST_F(MnemonicHandlers, AFourthOperandIsTooManyEverywhere) {
       {"nop a,b,c,d", {0x00}, UNEXPECTED_OPERAND, UNEXPECTED_LINE, 1, RESOLVED},
       {"swap a,b,c,d", {0xC4}, UNEXPECTED_OPERAND, UNEXPECTED_LINE, 1, RESOLVED},
   };
+  // clang-format on
   for (const StatementCase& c : cases) check(c, 1);
 }
 

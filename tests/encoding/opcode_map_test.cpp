@@ -13,6 +13,7 @@ struct OpcodeForm {
   Bytes code;
 };
 
+// clang-format off
 const OpcodeForm opcode_map[] = {
     {"nop", {0x00}},
     {"ajmp 0045h", {0x01, 0x45}},
@@ -270,6 +271,7 @@ const OpcodeForm opcode_map[] = {
     {"mov r6,a", {0xFE}},
     {"mov r7,a", {0xFF}},
 };
+// clang-format on
 
 class OpcodeMap : public StatementTest {};
 

@@ -6,10 +6,10 @@
 // outputs live in one MemoryFileSystem that is emptied before every input,
 // so every run is deterministic, no folder is made anywhere, and a relative
 // corpus path works.
-#include <cstddef>
-#include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstddef>
+#include <cstdint>
 
 #include "fuzz/fuzz_input.h"
 

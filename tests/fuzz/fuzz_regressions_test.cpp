@@ -82,7 +82,8 @@ TEST(FuzzRegressions, EveryFindingAssemblesCleanly) {
       fs::create_directories((fs::path(dir) / part.name).parent_path());
       write_file(dir + "/" + part.name, std::string(part.text, part.size));
     }
-    RunResult run = run_program(dir, KORVAX_BINARY, fuzz_arguments(static_cast<std::uint8_t>(input[0]), FUZZ_MAIN_SOURCE));
+    RunResult run =
+        run_program(dir, KORVAX_BINARY, fuzz_arguments(static_cast<std::uint8_t>(input[0]), FUZZ_MAIN_SOURCE));
     EXPECT_GE(run.status, 0) << path.filename();
     EXPECT_EQ(run.errors, "") << path.filename();
     fs::remove_all(dir);

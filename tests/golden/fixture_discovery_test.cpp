@@ -27,6 +27,7 @@ struct AddedFixture {
 };
 
 const std::vector<AddedFixture>& added_fixtures() {
+  // clang-format off
   static const std::vector<AddedFixture> fixtures = {
       {"added_clean_run",
        {{"source.asm", NOP_SOURCE}, {"args", "source.asm -l\n"}, {"expected.status", "0\n"},
@@ -59,6 +60,7 @@ const std::vector<AddedFixture>& added_fixtures() {
       {"added_without_command_line", {{"source.asm", NOP_SOURCE}, {"arg", "source.asm\n"}, {"expected.status", "0\n"}},
        "fixture has no args file"},
   };
+  // clang-format on
   return fixtures;
 }
 
@@ -106,7 +108,8 @@ TEST(FixtureDiscovery, FoldersAddedAfterTheBuildRunAndWrongOnesFail) {
     for (const auto& [name, contents] : fixture.files) write_file((golden / fixture.name / name).string(), contents);
   }
   fs::create_directories(tree);
-  write_file((tree / "CTestTestfile.cmake").string(), std::string("include([==[") + KORVAX_GOLDEN_CTEST_FILE + "]==])\n");
+  write_file((tree / "CTestTestfile.cmake").string(),
+             std::string("include([==[") + KORVAX_GOLDEN_CTEST_FILE + "]==])\n");
   ScopedEnvironment environment(golden.string());
 
   // Every folder of the copy is listed, the old ones and the new ones.

@@ -131,7 +131,9 @@ bool parse_hex(const std::string& text, std::map<unsigned, unsigned>& bytes, boo
   while (std::getline(lines, line)) {
     if (line.empty()) continue;
     if (line[0] != ':' || line.size() < 11) return false;
-    auto byte_at = [&](std::size_t i) { return static_cast<unsigned>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16)); };
+    auto byte_at = [&](std::size_t i) {
+      return static_cast<unsigned>(std::stoul(line.substr(1 + 2 * i, 2), nullptr, 16));
+    };
     unsigned count = byte_at(0);
     if (line.size() != 11 + 2 * count) return false;
     unsigned address = byte_at(1) << 8 | byte_at(2);
@@ -174,7 +176,7 @@ void check_hex_read_back(const fs::path& scratch, const std::string& object_path
 
 // One command line of a fixture and the expectations that belong to it.
 struct FixtureCase {
-  std::string name;                 // "" for `args`
+  std::string name;                          // "" for `args`
   std::map<std::string, fs::path> expected;  // kind -> expectation file
 };
 
@@ -220,9 +222,12 @@ fs::path scratch_copy(const fs::path& fixture) {
     // Lexically: fs::relative would follow a link to the file it names.
     fs::path relative = entry.path().lexically_relative(fixture);
     // A symbolic link stays a link, so a fixture can name one file twice.
-    if (entry.is_symlink()) fs::copy_symlink(entry.path(), scratch / relative);
-    else if (entry.is_directory()) fs::create_directories(scratch / relative);
-    else if (!is_runner_file(relative)) fs::copy_file(entry.path(), scratch / relative);
+    if (entry.is_symlink())
+      fs::copy_symlink(entry.path(), scratch / relative);
+    else if (entry.is_directory())
+      fs::create_directories(scratch / relative);
+    else if (!is_runner_file(relative))
+      fs::copy_file(entry.path(), scratch / relative);
   }
   if (fs::exists(fixture / "sources")) {
     for (const std::string& name : listed_names(fixture / "sources")) {
@@ -248,8 +253,9 @@ void run_case(const fs::path& fixture, const FixtureCase& one, bool update) {
   // run's standard input.
   fs::path input = fixture / ("stdin" + suffix);
   if (!fs::exists(input)) input = fixture / "stdin";
-  RunResult run = run_program(scratch.string(), command[0], std::vector<std::string>(command.begin() + 1, command.end()),
-                              fs::exists(input) ? input.string() : std::string());
+  RunResult run =
+      run_program(scratch.string(), command[0], std::vector<std::string>(command.begin() + 1, command.end()),
+                  fs::exists(input) ? input.string() : std::string());
   EXPECT_EQ(run.errors, "") << command[0] << " wrote to standard error";
 
   std::map<std::string, std::string> actual;

@@ -13,6 +13,7 @@ struct LookupCase {
 };
 
 TEST(KeywordTable, LookupIgnoresCaseAndMatchesWholeWords) {
+  // clang-format off
   const LookupCase cases[] = {
       {&mnemonic_table, "MOV", 23},   {&mnemonic_table, "Mov", 23},   {&mnemonic_table, "mov", 23},
       {&mnemonic_table, "XRL", 43},   {&mnemonic_table, "acall", 0},  {&mnemonic_table, "djnz", 11},
@@ -22,6 +23,7 @@ TEST(KeywordTable, LookupIgnoresCaseAndMatchesWholeWords) {
       {&control_table, "INCLUDE", 1}, {&control_table, "symbols", -1}, {&control_table, "includeincludeinc", -1},
       {&directive_table, "equ", 2},   {&directive_table, "EQU", 2},   {&directive_table, "eq", -1},
   };
+  // clang-format on
   for (const LookupCase& c : cases) EXPECT_EQ(c.table->lookup(c.text), c.expected) << c.text;
 }
 

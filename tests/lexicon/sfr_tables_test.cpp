@@ -23,6 +23,7 @@ struct NameGroup {
   const char* pairs;
 };
 
+// clang-format off
 const NameGroup core_registers = {"core byte registers", 22,
     "acc E0, b F0, dph 83, dpl 82, p0 80, p1 90, p2 A0, p3 B0, pcon 87, psw D0, sbuf 99, scon 98, sp 81, "
     "t2con C8, tcon 88, th0 8C, th1 8D, th2 CD, tl0 8A, tl1 8B, tl2 CC, tmod 89"};
@@ -59,6 +60,7 @@ const NameGroup c537_registers = {"80537 only", 46,
     "cmh6 F3, cml7 F4, cmh7 F5, ctcon E1, ctrell DE, ctrelh DF, dpsel 92, ien2 9A, ircon1 D1, md0 E9, "
     "md1 EA, md2 EB, md3 EC, md4 ED, md5 EE, p6 FA, p7 DB, p8 DD, s0con 98, s0buf 99, s0rell AA, "
     "s1con 9B, s1buf 9C, s1rell 9D, wdtrel 86"};
+// clang-format on
 
 struct NameSet {
   const char* chip;
@@ -69,6 +71,7 @@ struct NameSet {
   std::vector<const NameGroup*> groups;
 };
 
+// clang-format off
 const NameSet name_sets[] = {
     {"8032", sfr_table_8032, 178, {"acc", "b", "ie", "ip", "p0", "p1", "p2", "p3", "psw", "scon", "t2con", "tcon"},
      0, {&core_registers, &core_bits, &core_vectors, &timer2_names, &intel_names}},
@@ -81,6 +84,7 @@ const NameSet name_sets[] = {
      2, {&core_registers, &core_bits, &core_vectors, &timer2_names, &siemens_registers, &siemens_bits,
          &siemens_vectors, &c537_registers}},
 };
+// clang-format on
 
 // Names the parameter in test output.
 void PrintTo(const NameSet& set, std::ostream* out) { *out << set.chip; }
@@ -132,7 +136,9 @@ TEST_P(SfrTableTest, EveryWordIsFoundWithItsValueInAnyCase) {
     }
   }
   for (const char* text : {"", "acc.8", "p0.", ".0", "acc.07", "dph.0", "accx", "acc ", " acc", "1acc", "_acc",
-                           "\xe0" "cc", "a", "pppppppppppppppppppp"}) {
+                           "\xe0"
+                           "cc",
+                           "a", "pppppppppppppppppppp"}) {
     std::uint8_t value = 0x5A;
     EXPECT_EQ(sfr.lookup_value(text, &value), -1) << text;
     EXPECT_EQ(value, 0x5A) << "a failed lookup wrote its place: " << text;
@@ -198,17 +204,21 @@ TEST_P(SfrTableTest, HoldsExactlyTheListedNamesAndAddresses) {
 // 8031/8032-only names, which mix byte registers and bits and are given
 // name by name; every reg.n is a bit.
 TEST_P(SfrTableTest, EveryWordHasTheKindOfItsList) {
+  // clang-format off
   const std::map<const NameGroup*, SfrKind> group_kinds = {
       {&core_registers, SFR_BYTE},    {&core_bits, SFR_BIT},         {&core_vectors, SFR_VECTOR},
       {&siemens_registers, SFR_BYTE}, {&siemens_bits, SFR_BIT},      {&siemens_vectors, SFR_VECTOR},
       {&c537_registers, SFR_BYTE},
   };
+  // clang-format on
+  // clang-format off
   std::map<std::string, SfrKind> expected = {
       {"exen2", SFR_BIT}, {"exf2", SFR_BIT}, {"rcap2h", SFR_BYTE}, {"rcap2l", SFR_BYTE}, {"tf2", SFR_BIT},
       {"ie", SFR_BYTE},   {"ip", SFR_BYTE},  {"ea", SFR_BIT},      {"cprl2", SFR_BIT},  {"ct2", SFR_BIT},
       {"tr2", SFR_BIT},   {"tclk", SFR_BIT}, {"rclk", SFR_BIT},    {"ps", SFR_BIT},     {"pt1", SFR_BIT},
       {"px1", SFR_BIT},   {"pt0", SFR_BIT},  {"px0", SFR_BIT},
   };
+  // clang-format on
   for (const NameGroup* group : GetParam().groups) {
     auto kind = group_kinds.find(group);
     if (kind == group_kinds.end()) continue;
@@ -238,6 +248,7 @@ struct ValueCase {
 };
 
 TEST(SfrTables, NamesHaveTheirChipsAddresses) {
+  // clang-format off
   const ValueCase cases[] = {
       // The first word, a word and its bit, and the letter groups.
       {sfr_table_8032, "ac", 0xD6},      {sfr_table_8032, "acc", 0xE0},     {sfr_table_8032, "acc.7", 0xE7},
@@ -269,6 +280,7 @@ TEST(SfrTables, NamesHaveTheirChipsAddresses) {
       {sfr_table_8032, "acc.8", ABSENT}, {sfr_table_8032, "p0.", ABSENT},   {sfr_table_8032, ".0", ABSENT},
       {sfr_table_8032, "acc.07", ABSENT}, {sfr_table_8032, "dph.0", ABSENT}, {sfr_table_80537, "ircon1.0", ABSENT},
   };
+  // clang-format on
   for (const ValueCase& c : cases) {
     std::uint8_t value = 0;
     int result = c.table().lookup_value(c.name, &value);
@@ -291,7 +303,7 @@ TEST(SfrTables, IntelNamesAgreeWithAs31) {
     std::string source = "\t.org 0\n";
     for (int i : positions)
       source += std::strchr(sfr.words[i], '.') ? std::string("\tsetb ") + sfr.words[i] + "\n"
-                                                : std::string("\t.db ") + sfr.words[i] + "\n";
+                                               : std::string("\t.db ") + sfr.words[i] + "\n";
     write_file(dir + "/names.asm", source);
     return run_program(dir, "as31", {"-Fhex", "names.asm"});
   };

@@ -13,6 +13,7 @@ struct TrimCase {
 };
 
 TEST(TextHelpers, TrimOnlySpaceTabAndNewline) {
+  // clang-format off
   const TrimCase cases[] = {
       {"", "", ""},
       {" \t\n \n", "", ""},
@@ -22,6 +23,7 @@ TEST(TextHelpers, TrimOnlySpaceTabAndNewline) {
       {"\t\nlabel: nop", "label: nop", "label: nop"},
       {"\f x", "\f x", "\f x"},
   };
+  // clang-format on
   for (const TrimCase& c : cases) {
     char both[32], leading[32], stripped[32];
     std::strcpy(both, c.text);
@@ -51,10 +53,12 @@ struct DecimalCase {
 };
 
 TEST(TextHelpers, DecimalBothWaysWithWidthAndFill) {
+  // clang-format off
   const DecimalCase cases[] = {
       {0, 0, ' ', "0"},          {7, 6, ' ', "     7"},  {123, 6, '0', "000123"},
       {1234567, 6, '0', "1234567"}, {4294967295u, 0, ' ', "4294967295"},
   };
+  // clang-format on
   for (const DecimalCase& c : cases) {
     char forward[32];
     *put_decimal(forward, c.value, c.width, c.fill) = '\0';

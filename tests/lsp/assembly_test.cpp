@@ -70,6 +70,7 @@ class Assembly : public ::testing::Test {
 };
 
 TEST_F(Assembly, MessagesComeFromTheErrorFileAtTheirFilesAndLines) {
+  // clang-format off
   const Case cases[] = {
       {"an error inside an included file",
        {{"source.asm", "\tnop\n#include part.inc\n\tsjmp nowhere\n"}, {"part.inc", "\tnop\n\tljmp\n"}},
@@ -132,6 +133,7 @@ TEST_F(Assembly, MessagesComeFromTheErrorFileAtTheirFilesAndLines) {
        true,
        {{"source.asm", 1, "unrecognized microcontroller <8051>"}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
@@ -151,8 +153,9 @@ TEST_F(Assembly, MessagesComeFromTheErrorFileAtTheirFilesAndLines) {
 
 TEST_F(Assembly, ReportsFilesSymbolsAndInstructionsOfTheRun) {
   lsp::AssemblyResult result = run({{"defs.inc", "count equ 3*4\nbad equ nothing+1\n"}},
-                                   {{"source.asm", "#include defs.inc\nstart:\tmov a,#count\n\tsjmp start\n"
-                                                   "\tdb 1,2\nlater:\tlcall 1234h\n"}},
+                                   {{"source.asm",
+                                     "#include defs.inc\nstart:\tmov a,#count\n\tsjmp start\n"
+                                     "\tdb 1,2\nlater:\tlcall 1234h\n"}},
                                    {"-c"});
   ASSERT_TRUE(result.completed);
   EXPECT_TRUE(result.case_sensitive);

@@ -11,8 +11,9 @@ namespace {
 using lsp::Json;
 
 Json range_change(int line1, int char1, int line2, int char2, const std::string& text) {
-  return {{"range", {{"start", {{"line", line1}, {"character", char1}}}, {"end", {{"line", line2}, {"character", char2}}}}},
-          {"text", text}};
+  return {
+      {"range", {{"start", {{"line", line1}, {"character", char1}}}, {"end", {{"line", line2}, {"character", char2}}}}},
+      {"text", text}};
 }
 
 TEST(Documents, ChangesApplyInOrderAtUtf16Positions) {
@@ -22,6 +23,7 @@ TEST(Documents, ChangesApplyInOrderAtUtf16Positions) {
     Json changes;
     std::string result;
   };
+  // clang-format off
   const Case cases[] = {
       {"insert in a line", "\tnop\n\tret\n", Json::array({range_change(1, 1, 1, 1, "re")}), "\tnop\n\treret\n"},
       {"delete across lines", "a\nb\nc\n", Json::array({range_change(0, 1, 2, 0, "")}), "ac\n"},
@@ -36,6 +38,7 @@ TEST(Documents, ChangesApplyInOrderAtUtf16Positions) {
       {"a line past the end is the end of the text", "ab", Json::array({range_change(7, 0, 7, 0, "\nc")}), "ab\nc"},
       {"a stray byte counts as one unit", "\xFF" "a\n", Json::array({range_change(0, 1, 0, 2, "b")}), "\xFF" "b\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     lsp::DocumentStore store;
@@ -49,6 +52,7 @@ TEST(Documents, ChangesApplyInOrderAtUtf16Positions) {
 TEST(Documents, MalformedChangesAndUnknownDocumentsChangeNothing) {
   lsp::DocumentStore store;
   store.open("file:///a.asm", "nop\n", 1);
+  // clang-format off
   const Json bad[] = {
       Json::array({{{"range", "x"}, {"text", "y"}}}),
       Json::array({range_change(0, 2, 0, 1, "y")}),  // end before start
@@ -57,6 +61,7 @@ TEST(Documents, MalformedChangesAndUnknownDocumentsChangeNothing) {
       Json::array({{{"text", 5}}}),
       Json::object(),
   };
+  // clang-format on
   for (const Json& changes : bad) {
     EXPECT_FALSE(store.change("file:///a.asm", changes, 5)) << changes.dump();
     EXPECT_EQ(store.find("file:///a.asm")->text, "nop\n");
@@ -70,6 +75,7 @@ TEST(Documents, FileUrisAndPaths) {
     const char* uri;
     const char* path;  // "" for none
   };
+  // clang-format off
   const Case cases[] = {
       {"file:///home/u/prog.asm", "/home/u/prog.asm"},
       {"file:///home/u/my%20dir/a%2Bb.asm", "/home/u/my dir/a+b.asm"},
@@ -79,6 +85,7 @@ TEST(Documents, FileUrisAndPaths) {
       {"file://server/share/x.asm", ""},
       {"file:///nul%00byte.asm", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
     EXPECT_EQ(lsp::uri_to_path(c.uri).value_or(""), c.path);

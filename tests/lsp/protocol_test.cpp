@@ -44,6 +44,7 @@ TEST(FrameReader, CutsMessagesOutOfAnyPiecesOfTheStream) {
   };
   const std::string a = R"({"a":1})";
   const std::string b = R"({"b":"\r\n\r\n"})";
+  // clang-format off
   const Case cases[] = {
       {"one message", framed(a), {a}},
       {"two joined", framed(a) + framed(b), {a, b}},
@@ -57,6 +58,7 @@ TEST(FrameReader, CutsMessagesOutOfAnyPiecesOfTheStream) {
       {"a body longer than allowed is skipped whole", "Content-Length: 2000000\r\n\r\n" + std::string(2000000, 'x') + framed(a),
        {"<large>", a}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 22}) {
       SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
@@ -115,7 +117,8 @@ TEST_F(ServerProtocol, LifecycleFromInitializeToExitAfterShutdown) {
   ASSERT_TRUE(shutdown);
   EXPECT_TRUE((*shutdown)["result"].is_null());
 
-  server.request(5, "textDocument/hover", {{"textDocument", {{"uri", "file:///x.asm"}}}, {"position", {{"line", 0}, {"character", 0}}}});
+  server.request(5, "textDocument/hover",
+                 {{"textDocument", {{"uri", "file:///x.asm"}}}, {"position", {{"line", 0}, {"character", 0}}}});
   EXPECT_EQ(error_of(server.response(5))["code"], lsp::INVALID_REQUEST);
   server.notify("exit", nullptr);
   EXPECT_EQ(server.wait_for_exit(), 0);
@@ -130,14 +133,17 @@ TEST_F(ServerProtocol, EndsWithStatusOneWithoutShutdown) {
     SCOPED_TRACE(c.what);
     ServerProcess process;
     process.initialize();
-    if (c.send_exit) process.notify("exit");
-    else process.close_input();
+    if (c.send_exit)
+      process.notify("exit");
+    else
+      process.close_input();
     EXPECT_EQ(process.wait_for_exit(), 1);
   }
 }
 
 TEST_F(ServerProtocol, AnswersMessagesSplitIntoPiecesAndJoinedInOneWrite) {
-  std::string init = lsp::frame_message({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", Json::object()}}}});
+  std::string init = lsp::frame_message(
+      {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", Json::object()}}}});
   for (std::size_t at = 0; at < init.size(); at += 7) {
     server.write_raw(init.substr(at, 7));
     ::usleep(500);
@@ -146,7 +152,8 @@ TEST_F(ServerProtocol, AnswersMessagesSplitIntoPiecesAndJoinedInOneWrite) {
   Json position = {{"textDocument", {{"uri", "file:///nowhere/x.asm"}}}, {"position", {{"line", 0}, {"character", 0}}}};
   std::string joined;
   for (int id = 10; id < 13; ++id)
-    joined += lsp::frame_message({{"jsonrpc", "2.0"}, {"id", id}, {"method", "textDocument/hover"}, {"params", position}});
+    joined +=
+        lsp::frame_message({{"jsonrpc", "2.0"}, {"id", id}, {"method", "textDocument/hover"}, {"params", position}});
   server.write_raw(joined);
   for (int id = 10; id < 13; ++id) {
     std::optional<Json> reply = server.receive();
@@ -163,6 +170,7 @@ TEST_F(ServerProtocol, MalformedMessagesGetAnErrorOrNothing) {
     std::string bytes;
     int code;  // 0: no reply at all
   };
+  // clang-format off
   const Case cases[] = {
       {"not JSON", framed("{\"jsonrpc\":"), lsp::PARSE_ERROR},
       {"invalid UTF-8", framed("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\"}"), lsp::PARSE_ERROR},
@@ -185,6 +193,7 @@ TEST_F(ServerProtocol, MalformedMessagesGetAnErrorOrNothing) {
       {"a header without a length", "Content-Type: text/plain\r\n\r\n", 0},
       {"a response to nothing", framed(R"({"jsonrpc":"2.0","id":99,"result":null})"), 0},
   };
+  // clang-format on
   int probe = 1000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -223,18 +232,22 @@ TEST_F(ServerProtocol, HostileSourcesGetDiagnosticsAndTheServerStaysUp) {
   // Text in JSON is UTF-8: each byte above 7Fh arrives as a two-byte character.
   std::string binary_utf8;
   for (unsigned char c : binary) {
-    if (c < 0x80) binary_utf8 += static_cast<char>(c);
-    else binary_utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    if (c < 0x80)
+      binary_utf8 += static_cast<char>(c);
+    else
+      binary_utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
   }
   struct Case {
     const char* what;
     std::string text;
     std::size_t lines;  // every diagnostic stands on one of the first `lines` lines
   };
+  // clang-format off
   const Case cases[] = {
       {"bytes 00h-FFh", binary_utf8, 2},
       {"a 100,000-character line", "\t" + std::string(100000, 'x') + "\n\tnop\n", 1},
   };
+  // clang-format on
   int id = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -244,8 +257,10 @@ TEST_F(ServerProtocol, HostileSourcesGetDiagnosticsAndTheServerStaysUp) {
     std::optional<Json> diagnostics = server.diagnostics(uri);
     ASSERT_TRUE(diagnostics) << "no diagnostics";
     EXPECT_FALSE(diagnostics->empty());
-    for (const Json& diagnostic : *diagnostics) EXPECT_LT(diagnostic["range"]["start"]["line"], c.lines) << diagnostic.dump();
-    server.request(++id, "textDocument/hover", {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 5000}}}});
+    for (const Json& diagnostic : *diagnostics)
+      EXPECT_LT(diagnostic["range"]["start"]["line"], c.lines) << diagnostic.dump();
+    server.request(++id, "textDocument/hover",
+                   {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 5000}}}});
     std::optional<Json> hover = server.response(id);
     ASSERT_TRUE(hover);
     EXPECT_TRUE(hover->contains("result"));

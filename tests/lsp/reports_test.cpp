@@ -22,6 +22,7 @@ TEST(ErrorFile, EveryTextOfAnEntryIsAMessageAtTheEntrysFileLine) {
     std::string text;
     std::vector<std::string> entries;
   };
+  // clang-format off
   const Case cases[] = {
       {"no errors", "0 error(s) encountered\n\n", {}},
       {"entries and a continuation",
@@ -35,6 +36,7 @@ TEST(ErrorFile, EveryTextOfAnEntryIsAMessageAtTheEntrysFileLine) {
        {"x.asm|1234567|Illegal Operand"}},
       {"a count line only, cut short", "3 error(s) encountered\n", {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(entries_of(c.text), c.entries);
@@ -57,8 +59,8 @@ TEST(ObjectFile, InstructionBytesFollowTheOpcodesLength) {
     std::uint16_t address;
     std::vector<std::uint8_t> bytes;
   };
-  for (const Case& c : {Case{0x0000, {0x02, 0x12, 0x34}}, Case{0xFFFE, {0x74, 0x01}}, Case{0x0003, {}},
-                        Case{0x0001, {0x12, 0x34}}}) {
+  for (const Case& c :
+       {Case{0x0000, {0x02, 0x12, 0x34}}, Case{0xFFFE, {0x74, 0x01}}, Case{0x0003, {}}, Case{0x0001, {0x12, 0x34}}}) {
     SCOPED_TRACE(c.address);
     EXPECT_EQ(lsp::instruction_bytes(image, c.address), c.bytes);
   }
@@ -69,6 +71,7 @@ TEST(FatalEnd, MessageIsTheLineThatSaysWhatEndedTheRun) {
     std::string console;
     const char* message;
   };
+  // clang-format off
   const Case cases[] = {
       {"pass 1\nopening file back.inc\n\n******* Critical Error *******\nattempt to re-open source.asm\nprogram terminates...\n",
        "attempt to re-open source.asm"},
@@ -80,6 +83,7 @@ TEST(FatalEnd, MessageIsTheLineThatSaysWhatEndedTheRun) {
       {"unrecognized microcontroller <8051>\n", "unrecognized microcontroller <8051>"},
       {"", "Program terminates"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(lsp::fatal_message(c.console), c.message) << c.console;
 }
 

@@ -4,14 +4,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <optional>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "lsp/protocol.h"
 
@@ -49,7 +49,9 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  void write_raw(const std::string& bytes) { ASSERT_TRUE(lsp::write_all(input_, bytes)) << "the server closed its input"; }
+  void write_raw(const std::string& bytes) {
+    ASSERT_TRUE(lsp::write_all(input_, bytes)) << "the server closed its input";
+  }
   void send(const lsp::Json& message) { write_raw(lsp::frame_message(message)); }
   void request(int id, const std::string& method, const lsp::Json& params = lsp::Json::object()) {
     send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
@@ -57,6 +59,7 @@ class ServerProcess {
   void notify(const std::string& method, const lsp::Json& params = lsp::Json::object()) {
     send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
   }
+  // clang-format off
   void initialize(const std::string& root = "/tmp", const lsp::Json& options = nullptr) {
     lsp::Json params = {{"processId", nullptr}, {"rootUri", "file://" + root}, {"capabilities", lsp::Json::object()}};
     if (!options.is_null()) params["initializationOptions"] = options;
@@ -65,6 +68,7 @@ class ServerProcess {
     ASSERT_TRUE(reply && reply->contains("result")) << (reply ? reply->dump() : "no reply");
     notify("initialized");
   }
+  // clang-format on
 
   // The next message, or none when none came in time or the stream ended.
   std::optional<lsp::Json> receive(int timeout_ms = TIMEOUT_MS) {

@@ -84,6 +84,7 @@ struct FlagCase {
   const char* text;
 };
 
+// clang-format off
 const FlagCase flag_cases[] = {
     {DUPLICATE_LABEL, "Duplicate Label"},
     {ILLEGAL_LABEL, "Illegal Label"},
@@ -96,6 +97,7 @@ const FlagCase flag_cases[] = {
     {UNRESOLVED_OPERAND, "Unresolved Operand(s)"},
     {UNDECODABLE_LINE, "Undecodable Line"},
 };
+// clang-format on
 
 TEST_F(ErrorReports, EachBitHasItsLineOnConsoleAndInListingAndItsTextInTheErrorFile) {
   make_source_stack(16);  // nothing open: the head has an empty name and line 0
@@ -164,10 +166,9 @@ TEST_F(ErrorReports, MapNamesEachFileWhenTheInstructionsChangeFile) {
   map_at(0x0300);
   close(map_file);
 
-  EXPECT_EQ(read_file(map_path), "#" + main_path + "\n0100  000007\n0101  000007\n" +
-                                     "#" + include_path + "\nABCD  000002\n" +
-                                     "#" + main_path + "\n0200  000007\n" +
-                                     "#" + main_path + "\n0300  000007\n");
+  EXPECT_EQ(read_file(map_path), "#" + main_path + "\n0100  000007\n0101  000007\n" + "#" + include_path +
+                                     "\nABCD  000002\n" + "#" + main_path + "\n0200  000007\n" + "#" + main_path +
+                                     "\n0300  000007\n");
 }
 
 }  // namespace

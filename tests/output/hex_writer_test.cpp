@@ -142,6 +142,7 @@ TEST_F(HexWriter, RecordsAreCutAtSixteenBytesBreaksAndTheEnd) {
     std::vector<Statement> statements;
     const char* object;
   };
+  // clang-format off
   const Case cases[] = {
       {"16 contiguous bytes: one full record and no short one",
        {data(0x0000, counting_bytes(16))},
@@ -194,6 +195,7 @@ TEST_F(HexWriter, RecordsAreCutAtSixteenBytesBreaksAndTheEnd) {
        {no_code(OPTYPE_LABEL, 0x0000), no_code(OPTYPE_CONTROL, 0x0000), no_code(OPTYPE_NONE, 0x0000)},
        ":00000001FF\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();

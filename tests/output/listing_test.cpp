@@ -80,9 +80,9 @@ TEST_F(ListingPass, RecordOfNoKnownKindShowsTheMessagesAndTheWalkGoesOn) {
   EXPECT_EQ(read_file(dir + "/source.lst"),
             before + "ERROR : OpType must be 0, 1, 2, 3, 80h, 81h, or 82h \n\tbogus\n" + after);
   std::string console = read_file(dir + "/console");
-  EXPECT_NE(console.find(before + "ERROR : OpType must be 0, 1, 2, 3, 80h or 81h\n\tbogus\n" +
-                         "     3  0001 E4     \tnop\n"),
-            std::string::npos)
+  EXPECT_NE(
+      console.find(before + "ERROR : OpType must be 0, 1, 2, 3, 80h or 81h\n\tbogus\n" + "     3  0001 E4     \tnop\n"),
+      std::string::npos)
       << console;
 }
 

@@ -41,8 +41,8 @@ class DebianPackage : public ::testing::Test {
     work_ = make_temp_dir("korvax-package");
     root_ = work_ + "/root";
     const std::string tree = packed_tree();
-    RunResult packed = run_program(work_, KORVAX_CPACK,
-                                   {"-G", "DEB", "--config", tree + "/CPackConfig.cmake", "-B", work_ + "/out"});
+    RunResult packed =
+        run_program(work_, KORVAX_CPACK, {"-G", "DEB", "--config", tree + "/CPackConfig.cmake", "-B", work_ + "/out"});
     ASSERT_EQ(packed.status, 0) << "cpack over " << tree << "\n" << packed.output << packed.errors;
     for (const auto& entry : fs::directory_iterator(work_ + "/out"))
       if (entry.path().extension() == ".deb") debs_.push_back(entry.path().string());
@@ -93,7 +93,8 @@ TEST_F(DebianPackage, InstalledProgramsRunWithTheirManPages) {
   REQUIRE_PROGRAM("man", "man-db");
   REQUIRE_PROGRAM("srec_cat", "srecord");  // the golden runner reads object files back with it
   std::vector<std::string> programs;
-  for (const auto& entry : fs::directory_iterator(root_ + "/usr/bin")) programs.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(root_ + "/usr/bin"))
+    programs.push_back(entry.path().filename().string());
   EXPECT_NE(std::find(programs.begin(), programs.end(), "korvax"), programs.end());
   EXPECT_NE(std::find(programs.begin(), programs.end(), "korvax-port"), programs.end());
   const std::string man_dir = root_ + "/usr/share/man";
@@ -127,17 +128,27 @@ void expect_editor_loads_add_on(const Editor& editor, const std::string& root, c
   REQUIRE_PROGRAM(editor.program, editor.package);
   const std::string home = dir + "/home";
   fs::create_directories(home);
-  std::vector<std::string> args = {"-u", "VIMINIT", "-u", "EXINIT", "-u", "VIM", "-u", "VIMRUNTIME",
-                                   "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                                   "XDG_DATA_HOME=" + home + "/.local/share", "XDG_STATE_HOME=" + home + "/.local/state",
-                                   "XDG_CACHE_HOME=" + home + "/.cache", editor.program};
+  std::vector<std::string> args = {"-u",
+                                   "VIMINIT",
+                                   "-u",
+                                   "EXINIT",
+                                   "-u",
+                                   "VIM",
+                                   "-u",
+                                   "VIMRUNTIME",
+                                   "HOME=" + home,
+                                   "XDG_CONFIG_HOME=" + home + "/.config",
+                                   "XDG_DATA_HOME=" + home + "/.local/share",
+                                   "XDG_STATE_HOME=" + home + "/.local/state",
+                                   "XDG_CACHE_HOME=" + home + "/.cache",
+                                   editor.program};
   args.insert(args.end(), editor.options.begin(), editor.options.end());
   const std::vector<std::string> script = {
-      "--cmd", "let &packpath = join(map(split(&packpath, ','), {_, d -> " + vim_string(root) + " . d}), ',')",
-      "--cmd", "let g:korvax_filetype_detect = 1",
-      "-c", "compiler korvax",
-      "-c", "call writefile([&filetype, get(b:, 'current_syntax', ''), &makeprg], 'editor.out')",
-      "-c", "qall!",
+      "--cmd",    "let &packpath = join(map(split(&packpath, ','), {_, d -> " + vim_string(root) + " . d}), ',')",
+      "--cmd",    "let g:korvax_filetype_detect = 1",
+      "-c",       "compiler korvax",
+      "-c",       "call writefile([&filetype, get(b:, 'current_syntax', ''), &makeprg], 'editor.out')",
+      "-c",       "qall!",
       "blink.asm"};
   args.insert(args.end(), script.begin(), script.end());
   RunResult run = run_program(dir, "env", args);

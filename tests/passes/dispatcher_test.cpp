@@ -53,6 +53,7 @@ struct DispatchCase {
 };
 
 TEST_F(DispatcherTest, StatementShapes) {
+  // clang-format off
   const DispatchCase cases[] = {
       {"loop: djnz r7,loop", DISPATCH_INSTRUCTION, 0, 0, "loop"},
       {"loop djnz r7,loop", DISPATCH_INSTRUCTION, 0, 0, "loop"},
@@ -74,6 +75,7 @@ TEST_F(DispatcherTest, StatementShapes) {
       {"start: org 200h", DISPATCH_DIRECTIVE, 0, 0, "start"},
       {"MOV A,#1", DISPATCH_INSTRUCTION, 0, 0, nullptr},
   };
+  // clang-format on
   for (const DispatchCase& c : cases) {
     SetUp();
     int result = dispatch_statement(c.line, 1);
@@ -158,10 +160,12 @@ TEST_F(DispatcherTest, CheckLabel) {
     int expected;
     const char* after;
   };
+  // clang-format off
   const Case cases[] = {
       {"loop:", 0, "loop"}, {"a.b_c9", 0, "a.b_c9"}, {"9lives", ILLEGAL_LABEL, "9lives"},
       {"x::", ILLEGAL_LABEL, "x:"}, {"#x", ILLEGAL_LABEL, "#x"}, {"caf\xe9", ILLEGAL_LABEL, "caf\xe9"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     char word[32];
     std::strcpy(word, c.word);

@@ -36,6 +36,7 @@ struct Known {
 };
 
 TEST(DerivativeSfrs, AddressesFromTheDataSheets) {
+  // clang-format off
   const Known known[] = {
       {"WDTRST", DERIVATIVE_AT89S52, 0xA6},  {"AUXR1", DERIVATIVE_AT89S52, 0xA2},
       {"DP1L", DERIVATIVE_AT89S52, 0x84},    {"SPDR", DERIVATIVE_AT89S8253, 0x86},
@@ -45,6 +46,7 @@ TEST(DerivativeSfrs, AddressesFromTheDataSheets) {
       {"CCAPM0", DERIVATIVE_P89V51, 0xDA},   {"WDTC", DERIVATIVE_P89V51, 0xC0},
       {"EECON", DERIVATIVE_P89V51, NOT_ON_CHIP}, {"nonesuch", DERIVATIVE_AT89S52, NOT_ON_CHIP},
   };
+  // clang-format on
   for (const Known& k : known) EXPECT_EQ(derivative_address(k.name, k.derivative), k.address) << k.name;
 }
 

@@ -27,6 +27,7 @@ std::string long_line(std::size_t length, const std::string& start) {
 }
 
 TEST(PortBadInput, RefusedWithAMessageAndNoOutput) {
+  // clang-format off
   const BadInput cases[] = {
       {"binary bytes", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "mov a,#1\n", {}, 1, "source.a51:1: error: byte 02h is no text"},
       {"binary on a later line", std::string("nop\nnop\n\x01\x02\n"), {}, 1, "source.a51:3: error: byte 01h is no text"},
@@ -46,6 +47,7 @@ TEST(PortBadInput, RefusedWithAMessageAndNoOutput) {
       {"unknown option", "        NOP\n", {"--fast"}, 2, "unknown option --fast"},
       {"unknown derivative", "        NOP\n", {"--derivative=8051"}, 2, "unknown derivative 8051"},
   };
+  // clang-format on
   for (const BadInput& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = make_temp_dir("korvax-port-bad");

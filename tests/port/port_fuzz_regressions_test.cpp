@@ -32,8 +32,8 @@ TEST(PortFuzzRegressions, EveryFindingConvertsCleanly) {
 TEST(PortFuzzRegressions, OptionByteChoosesTheCommandLine) {
   EXPECT_EQ(port_fuzz_arguments(0x40, "in.a51"), (std::vector<std::string>{"korvax-port", "-8032", "in.a51"}));
   EXPECT_EQ(port_fuzz_arguments(0x27, "in.a51"),
-            (std::vector<std::string>{"korvax-port", "-80535", "--short", "--mark-unconverted",
-                                      "--derivative=DS89C4x0", "in.a51"}));
+            (std::vector<std::string>{"korvax-port", "-80535", "--short", "--mark-unconverted", "--derivative=DS89C4x0",
+                                      "in.a51"}));
   EXPECT_EQ(port_fuzz_arguments(0x3c, "in.a51"),
             (std::vector<std::string>{"korvax-port", "-8031", "--derivative=P89V51", "in.a51"}));
 }

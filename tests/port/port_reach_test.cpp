@@ -27,6 +27,7 @@ struct ReachCase {
 
 TEST(PortReach, ShortOnlyWhereProvablyInReach) {
   const std::string high = "        ORG 1000H\n";  // beyond the first page
+  // clang-format off
   const ReachCase cases[] = {
       {"forward over 127 bytes", high + "        JMP t\n" + repeated("NOP", 127) + "t:      NOP\n", "SJMP"},
       {"forward over 128 bytes", high + "        JMP t\n" + repeated("NOP", 128) + "t:      NOP\n", "LJMP"},
@@ -45,6 +46,7 @@ TEST(PortReach, ShortOnlyWhereProvablyInReach) {
       {"an ORG of a value not known as a number", "top     EQU 1000H-1\n        ORG top\n        CALL s\ns:      RET\n", "LCALL"},
       {"CALL beyond the first page", high + "        CALL s\ns:      RET\n", "LCALL"},
   };
+  // clang-format on
   PortOptions options;
   options.short_branches = true;
   for (const ReachCase& c : cases) {
@@ -65,12 +67,14 @@ TEST(PortReach, ShortOnlyWhereProvablyInReach) {
 // korvax moves the location counter only by a value it knows when it reaches
 // the line, so an ORG or DS whose value is defined further down is refused.
 TEST(PortReach, LocationMovesNeedValuesDefinedAbove) {
+  // clang-format off
   const char* const sources[] = {
       "        DS n\nn       EQU 2\n",
       "        ORG start\nstart:  NOP\n",
       "base    EQU top+1\n        ORG base\ntop     EQU 100H\n",
       "        CSEG AT later\nlater   EQU 10H\n",
   };
+  // clang-format on
   for (const char* source : sources) {
     const Conversion conversion = convert_source(source, PortOptions{});
     ASSERT_EQ(conversion.errors, 1) << source;

@@ -3,6 +3,7 @@
 // internal RAM against results worked out here, not by the assembler.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "support/external_program.h"
@@ -23,8 +23,8 @@ namespace {
 // Every program ends in "finish: sjmp finish" at this address (an org puts
 // it there), so the breakpoint does not depend on the assembler's layout.
 constexpr unsigned STOP_ADDRESS = 0x0F00;
-constexpr long STEP_LIMIT = 200000;   // instructions; each program needs far fewer
-constexpr int TIMEOUT_SECONDS = 20;   // wall-clock bound on one simulator run
+constexpr long STEP_LIMIT = 200000;  // instructions; each program needs far fewer
+constexpr int TIMEOUT_SECONDS = 20;  // wall-clock bound on one simulator run
 
 // Data addresses of the bank-0 registers and the SFRs the programs leave
 // results in.
@@ -32,9 +32,9 @@ constexpr int R2 = 0x02, R3 = 0x03, R6 = 0x06, R7 = 0x07;
 constexpr int SP = 0x81, DPL = 0x82, DPH = 0x83, P1 = 0x90, P2 = 0xA0, TMOD = 0x89, TH1 = 0x8D;
 
 struct Machine {
-  std::string failure;             // empty when the program ran to STOP_ADDRESS
-  std::array<int, 256> data{};     // 00h-7Fh internal RAM, 80h-FFh SFRs; -1 where not dumped
-  std::string log;                 // the simulator's whole output
+  std::string failure;          // empty when the program ran to STOP_ADDRESS
+  std::array<int, 256> data{};  // 00h-7Fh internal RAM, 80h-FFh SFRs; -1 where not dumped
+  std::string log;              // the simulator's whole output
 };
 
 std::string program_text(const std::string& name) {
@@ -57,9 +57,9 @@ void parse_dumps(const std::string& log, std::array<int, 256>& data) {
 }
 
 struct Simulation {
-  std::string crystal = "12M";   // s51's -X: sets the time the timers see
-  std::string commands;          // s51 commands; "quit" is added
-  bool serial = false;           // capture what the UART sends
+  std::string crystal = "12M";  // s51's -X: sets the time the timers see
+  std::string commands;         // s51 commands; "quit" is added
+  bool serial = false;          // capture what the UART sends
 };
 
 struct Outcome {
@@ -84,9 +84,8 @@ Outcome simulate(const std::string& source, const Simulation& simulation) {
   write_file(dir + "/prog.hex", object);
   write_file(dir + "/commands", simulation.commands + "quit\n");
   // -R 1 fixes the simulator's random start contents of RAM, so runs repeat.
-  std::string command = "timeout " + std::to_string(TIMEOUT_SECONDS) + " s51 -t 8051 -R 1 -b -X " +
-                        simulation.crystal + (simulation.serial ? " -S out=serial.out" : "") +
-                        " prog.hex < commands";
+  std::string command = "timeout " + std::to_string(TIMEOUT_SECONDS) + " s51 -t 8051 -R 1 -b -X " + simulation.crystal +
+                        (simulation.serial ? " -S out=serial.out" : "") + " prog.hex < commands";
   RunResult run = run_program(dir, "/bin/sh", {"-c", command});
   outcome.log = run.output + run.errors;
   if (simulation.serial) outcome.serial = read_file(dir + "/serial.out");
@@ -147,9 +146,7 @@ void expect_bytes(const Machine& machine, int first, const std::vector<int>& exp
 
 class Simulator : public ::testing::Test {
  protected:
-  void SetUp() override {
-    REQUIRE_PROGRAM("s51", "sdcc-ucsim");
-  }
+  void SetUp() override { REQUIRE_PROGRAM("s51", "sdcc-ucsim"); }
 };
 
 TEST_F(Simulator, TableReadWithMovcSumsToHostSum) {
@@ -174,7 +171,10 @@ TEST_F(Simulator, BubbleSortLeavesRamInAscendingOrder) {
 }
 
 TEST_F(Simulator, SixteenBitMultiplyMatchesHostProduct) {
-  struct Case { unsigned x, y; };
+  struct Case {
+    unsigned x, y;
+  };
+  // clang-format off
   const Case cases[] = {
       {0x1234, 0x5678},
       {0xFFFF, 0xFFFF},  // every partial sum carries
@@ -182,6 +182,7 @@ TEST_F(Simulator, SixteenBitMultiplyMatchesHostProduct) {
       {0x00FF, 0x0101},
       {0x8000, 0x0002},
   };
+  // clang-format on
   for (const Case& c : cases) {
     char prelude[64];
     std::snprintf(prelude, sizeof prelude, "xval    equ     0%Xh\nyval    equ     0%Xh\n", c.x, c.y);
@@ -189,8 +190,8 @@ TEST_F(Simulator, SixteenBitMultiplyMatchesHostProduct) {
     ASSERT_TRUE(machine.failure.empty()) << machine.failure;
     const unsigned long product = static_cast<unsigned long>(c.x) * c.y;
     SCOPED_TRACE(prelude);
-    expect_bytes(machine, 0x30, {int(product & 0xFF), int(product >> 8 & 0xFF), int(product >> 16 & 0xFF),
-                                 int(product >> 24 & 0xFF)});
+    expect_bytes(machine, 0x30,
+                 {int(product & 0xFF), int(product >> 8 & 0xFF), int(product >> 16 & 0xFF), int(product >> 24 & 0xFF)});
   }
 }
 
@@ -209,12 +210,12 @@ TEST_F(Simulator, ForwardReferencesResolveToTheirLaterAddresses) {
   Machine machine = assemble_and_run(program_text("forward_refs.asm"));
   ASSERT_TRUE(machine.failure.empty()) << machine.failure;
   expect_bytes(machine, 0x30,
-               {0x12, 0x34,                      // dw 1234h read through a forward dptr
-                table_end - table,               // EQU text of later labels
-                table >> 8, table_end & 0xFF,    // high and low of later labels
-                0x77,                            // forward acall returned its value
-                finish & 0xFF, finish >> 8,      // db low(finish),high(finish)
-                table >> 8});                    // dw table, high byte first
+               {0x12, 0x34,                    // dw 1234h read through a forward dptr
+                table_end - table,             // EQU text of later labels
+                table >> 8, table_end & 0xFF,  // high and low of later labels
+                0x77,                          // forward acall returned its value
+                finish & 0xFF, finish >> 8,    // db low(finish),high(finish)
+                table >> 8});                  // dw table, high byte first
   EXPECT_EQ(machine.data[0x3F], 0) << "a conditional branch went the wrong way";
 }
 
@@ -228,9 +229,9 @@ TEST_F(Simulator, EquExpressionsEvaluateAtEachUse) {
   Machine machine = assemble_and_run(program_text("equ_expressions.asm"));
   ASSERT_TRUE(machine.failure.empty()) << machine.failure;
   expect_bytes(machine, 0x30,
-               {offset & 0xFF, offset >> 8, scaled & 0xFF, scaled >> 8, mask, nested, letter,
-                (base * 2) >> 8, ((base * 2) & 0xFF) + 1, 100 / 7 * 7, 2 + 3 * 4, (2 + 3) * 4,
-                (0 - 1) & 0xFF, 255 - 0x10, ((nested * 256) >> 8 & 0xFF) + '0'});
+               {offset & 0xFF, offset >> 8, scaled & 0xFF, scaled >> 8, mask, nested, letter, (base * 2) >> 8,
+                ((base * 2) & 0xFF) + 1, 100 / 7 * 7, 2 + 3 * 4, (2 + 3) * 4, (0 - 1) & 0xFF, 255 - 0x10,
+                ((nested * 256) >> 8 & 0xFF) + '0'});
   EXPECT_EQ(machine.data[DPH] << 8 | machine.data[DPL], (base * 3 - 1) & 0xFFFF);
 }
 
@@ -240,14 +241,13 @@ TEST_F(Simulator, BitAndAccumulatorInstructionsGiveDataSheetResults) {
   EXPECT_EQ(machine.data[0x20], 0x80) << "bits 0 and 3 cleared, bit 7 from anl/orl with the carry";
   EXPECT_EQ(machine.data[0x21], 0x01) << "the borrow of subb";
   expect_bytes(machine, 0x30,
-               {0x2D,          // rl 96h
-                0x2D,          // rlc 96h with the carry set
-                0x96,          // rrc 2Dh with the carry set
-                0x69,          // swap 96h
-                0x9A,          // (69h and F0h or 05h) xor FFh
-                0x85,          // da of 38h + 47h
-                100 / 7, 100 % 7,
-                0xFF});        // 50h - 51h
+               {0x2D,                                       // rl 96h
+                0x2D,                                       // rlc 96h with the carry set
+                0x96,                                       // rrc 2Dh with the carry set
+                0x69,                                       // swap 96h
+                0x9A,                                       // (69h and F0h or 05h) xor FFh
+                0x85,                                       // da of 38h + 47h
+                100 / 7, 100 % 7, 0xFF});                   // 50h - 51h
   expect_bytes(machine, 0x3A, {0xA2 + 1, 0x1B - 1, 0xFF});  // xchd of ABh and 12h, then inc/dec; cpl of 0
   EXPECT_EQ(machine.data[0x3F], 0) << "a bit jump went the wrong way";
 }
@@ -292,12 +292,15 @@ TEST_F(Simulator, BlinkExampleTogglesItsLedEveryHalfSecond) {
   // 50,000 steps last about 0.1 s at 12 MHz; the times are measured anyway.
   const char* dump_p1 = "dump /h sfr 0x90 0x90\n";
   Simulation simulation;
-  simulation.commands = std::string("step 225000\n") + dump_p1 + "step 50000\n" + dump_p1 + "step 200000\n" +
-                        dump_p1 + "step 50000\n" + dump_p1;
+  simulation.commands = std::string("step 225000\n") + dump_p1 + "step 50000\n" + dump_p1 + "step 200000\n" + dump_p1 +
+                        "step 50000\n" + dump_p1;
   Outcome outcome = simulate(example_text("blink.asm"), simulation);
   ASSERT_TRUE(outcome.failure.empty()) << outcome.failure;
 
-  struct Sample { double seconds; int p1; };
+  struct Sample {
+    double seconds;
+    int p1;
+  };
   std::vector<Sample> samples;
   static const std::regex ticks("^Simulated ([0-9]+) ticks"), port("^0x90 ([0-9a-f]{2})");
   constexpr double TICKS_PER_SECOND = 12e6;  // one tick per crystal period

@@ -46,7 +46,9 @@ class SourceStackTest : public ProgramStateTest {
 
 TEST_F(SourceStackTest, ReadsDosTextLikeUnixText) {
   SourceStack stack(16);
-  ASSERT_TRUE(open(stack, file("dos.asm", "one\r\ntwo\r\nbare\rcr\r\r\nlast\x1a" "after\nmore\n")));
+  ASSERT_TRUE(open(stack, file("dos.asm",
+                               "one\r\ntwo\r\nbare\rcr\r\r\nlast\x1a"
+                               "after\nmore\n")));
   EXPECT_EQ(read_all(stack), (std::vector<std::string>{"one\n", "two\n", "bare\rcr\r\n", "last"}));
   EXPECT_EQ(stack.current_line(), 4u);
   EXPECT_EQ(stack.depth, 1);  // the main file stays open at its end
@@ -66,7 +68,8 @@ TEST_F(SourceStackTest, LongLinesComeInPiecesAndEachPieceCounts) {
 }
 
 TEST_F(SourceStackTest, SkippingALineCountsItAsReadingWould) {
-  const std::string text = std::string(300, 'x') + "\r\nshort\r\n" + std::string(254, 'y') + "\r\nbare\rcr\nlast\x1a" + "gone\n";
+  const std::string text =
+      std::string(300, 'x') + "\r\nshort\r\n" + std::string(254, 'y') + "\r\nbare\rcr\nlast\x1a" + "gone\n";
   SourceStack reader(16), skipper(16);
   ASSERT_TRUE(open(reader, file("a.asm", text)));
   ASSERT_TRUE(open(skipper, file("b.asm", text)));

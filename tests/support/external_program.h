@@ -4,12 +4,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <strings.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
-#include <strings.h>
-#include <unistd.h>
 
 // True when `program` names an executable file, itself or found on PATH.
 inline bool on_path(const std::string& program) {
@@ -39,11 +39,11 @@ inline std::string missing_program(const std::string& program, const std::string
 // Ends the current test function (a TEST body, SetUp, or a void helper) when
 // `program` is missing: skipped, or failed under CI. Callers of a helper that
 // uses it check IsSkipped() / HasFatalFailure() before going on.
-#define REQUIRE_PROGRAM(program, package)                                \
-  do {                                                                   \
+#define REQUIRE_PROGRAM(program, package)                                  \
+  do {                                                                     \
     const std::string korvax_missing_ = missing_program(program, package); \
-    if (!korvax_missing_.empty()) {                                      \
-      if (running_under_ci()) GTEST_FAIL() << korvax_missing_;           \
-      GTEST_SKIP() << korvax_missing_;                                   \
-    }                                                                    \
+    if (!korvax_missing_.empty()) {                                        \
+      if (running_under_ci()) GTEST_FAIL() << korvax_missing_;             \
+      GTEST_SKIP() << korvax_missing_;                                     \
+    }                                                                      \
   } while (0)

@@ -36,6 +36,7 @@ struct Case {
 };
 
 TEST(ExternalProgram, MissingProgramSkipsVisiblyAndFailsUnderCi) {
+  // clang-format off
   const Case cases[] = {
       {nullptr, "korvax-no-such-program", "[  SKIPPED ]", 0, "korvax-no-such-program is not installed (Debian package probe-package); test skipped"},
       {"false", "korvax-no-such-program", "[  SKIPPED ]", 0, "test skipped"},
@@ -45,12 +46,15 @@ TEST(ExternalProgram, MissingProgramSkipsVisiblyAndFailsUnderCi) {
       {nullptr, "/bin/sh", "[       OK ]", 0, "probe body ran"},
       {"true", "/no/such/dir/sh", "[  FAILED  ]", 1, "/no/such/dir/sh is not installed"},
   };
+  // clang-format on
   const char* saved_ci = std::getenv("CI");
   const std::string saved = saved_ci ? saved_ci : "";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("CI=") + (c.ci ? c.ci : "(unset)") + " program " + c.program);
-    if (c.ci) ::setenv("CI", c.ci, 1);
-    else ::unsetenv("CI");
+    if (c.ci)
+      ::setenv("CI", c.ci, 1);
+    else
+      ::unsetenv("CI");
     ::setenv("KORVAX_PROBE_PROGRAM", c.program, 1);
     RunResult run = run_program(".", "/proc/self/exe", {"--gtest_filter=ExternalProgramProbe.*"});
     EXPECT_EQ(run.status, c.status) << run.output;
@@ -58,8 +62,10 @@ TEST(ExternalProgram, MissingProgramSkipsVisiblyAndFailsUnderCi) {
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
   ::unsetenv("KORVAX_PROBE_PROGRAM");
-  if (saved_ci) ::setenv("CI", saved.c_str(), 1);
-  else ::unsetenv("CI");
+  if (saved_ci)
+    ::setenv("CI", saved.c_str(), 1);
+  else
+    ::unsetenv("CI");
 }
 
 }  // namespace

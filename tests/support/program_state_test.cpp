@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "passes/dispatcher.h"
@@ -61,7 +61,7 @@ TEST_F(ProgramState, ResetLeavesNoTraceOfAnEarlierRun) {
   const std::string dirty = folder_with_source();
   int status = 0;
   (void)run_here(dirty, {"prog.asm", "-c", "-s", "-lx", "-o", "-e", "-m", "-d", "-80537"}, status);
-  ASSERT_NE(status, 0);      // the findings were counted
+  ASSERT_NE(status, 0);              // the findings were counted
   ASSERT_NE(source_stack, nullptr);  // the run's stack is left for the reset
   display_level = list_level = object_enabled = error_file_enabled = map_enabled = 2;
   hold_level = case_sensitive = quiet_level = symbols_enabled = 1;

@@ -4,12 +4,12 @@
 #include "driver/options.h"
 #include "symbols/symbol_table.h"
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -34,7 +34,8 @@ std::string nested(int depth, const std::string& core) { return repeated("(", de
 // The low 16 bits of a digit string, computed independently of the evaluator.
 int modulo_65536(const std::string& digits, int base) {
   unsigned long long value = 0;
-  for (char c : digits) value = (value * base + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10)) % 65536;
+  for (char c : digits)
+    value = (value * base + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10)) % 65536;
   return static_cast<int>(value);
 }
 
@@ -80,7 +81,8 @@ class EvaluatorTest : public ProgramStateTest {
 
   static void check(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-      std::string shown = c.text.size() > 60 ? c.text.substr(0, 60) + "... (" + std::to_string(c.text.size()) + ")" : c.text;
+      std::string shown =
+          c.text.size() > 60 ? c.text.substr(0, 60) + "... (" + std::to_string(c.text.size()) + ")" : c.text;
       EXPECT_EQ(run(c.operation, c.text), c.expected) << '"' << shown << '"';
     }
   }
@@ -88,6 +90,7 @@ class EvaluatorTest : public ProgramStateTest {
 
 // Labels start 1234h, x 0102h, y 0; EQU expr "2+3", neg "-1"; the 8032 names.
 TEST_F(EvaluatorTest, ExpressionsGiveTheirValuesOrFail) {
+  // clang-format off
   check({
       // Numbers.
       {WORD, "5", 0x5}, {WORD, "0ffh", 0xFF}, {WORD, "ffh", FAILS}, {WORD, "101b", 0x5}, {WORD, "12b", FAILS},
@@ -124,6 +127,7 @@ TEST_F(EvaluatorTest, ExpressionsGiveTheirValuesOrFail) {
       {BYTE, "0ffh", 0xFF}, {BYTE, "100h", FAILS}, {BYTE, "-1", FAILS}, {BYTE, "low(start)", 0x34},
       {NUMBER_BYTE, "7", 7}, {NUMBER_BYTE, "r7", FAILS}, {NUMBER_BYTE, "256", FAILS}, {NUMBER_BYTE, "acc", FAILS},
   });
+  // clang-format on
 }
 
 TEST_F(EvaluatorTest, NumbersWinOverNamesAndEquNamesOverLabelsOverSfrNames) {
@@ -134,8 +138,13 @@ TEST_F(EvaluatorTest, NumbersWinOverNamesAndEquNamesOverLabelsOverSfrNames) {
   // The EQU name is taken even when its text fails: the label is not tried.
   label("hidden", 0x2222);
   equate("hidden", "undefined_name");
-  check({{WORD, "10d", 0xA}, {WORD, "psw", 0x4444}, {WORD, "both", 0xBB}, {WORD, "p", 0xD0},
-         {WORD, "hidden", FAILS}, {WORD, "hidden+1", FAILS}, {TERM, "hidden", FAILS}});
+  check({{WORD, "10d", 0xA},
+         {WORD, "psw", 0x4444},
+         {WORD, "both", 0xBB},
+         {WORD, "p", 0xD0},
+         {WORD, "hidden", FAILS},
+         {WORD, "hidden+1", FAILS},
+         {TERM, "hidden", FAILS}});
 
   // Case-sensitive names are matched exactly; SFR names never are.
   case_sensitive = 1;
@@ -154,8 +163,10 @@ TEST_F(EvaluatorTest, NestingOfGroupsAndEquTextsIsBounded) {
   equate("pong", "(ping)");
   equate("deep", nested(MAX_EVALUATION_DEPTH - 1, "5"));
   // Every level names its successor twice: 2^k expansions without a budget.
-  for (int i = 1; i <= 40; ++i) equate("twice" + std::to_string(i), i == 40 ? "1" : repeated("+twice" + std::to_string(i + 1), 2));
+  for (int i = 1; i <= 40; ++i)
+    equate("twice" + std::to_string(i), i == 40 ? "1" : repeated("+twice" + std::to_string(i + 1), 2));
   for (int i = 1; i <= 10; ++i) equate("fan" + std::to_string(i), i == 10 ? "1" : "fan" + std::to_string(i + 1) + "*2");
+  // clang-format off
   check({
       {WORD, nested(MAX_EVALUATION_DEPTH, "1"), 1},
       {WORD, nested(MAX_EVALUATION_DEPTH + 1, "1"), FAILS},
@@ -176,6 +187,7 @@ TEST_F(EvaluatorTest, NestingOfGroupsAndEquTextsIsBounded) {
       {WORD, repeated("(1)+", 63) + "(1)", 64},
       {WORD, repeated("(" + nested(60, "1") + ")+", 3) + "1", 4},
   });
+  // clang-format on
 }
 
 TEST_F(EvaluatorTest, BadInputFailsCleanlyOrGivesTheWholeValue) {
@@ -188,6 +200,7 @@ TEST_F(EvaluatorTest, BadInputFailsCleanlyOrGivesTheWholeValue) {
   label("high", 0x0100);
   const std::string nines(300, '9');
   const std::string digits = "123456789012345678901234567890";
+  // clang-format off
   check({
       // Operands of operators only.
       {WORD, repeated("(", 255), FAILS}, {WORD, repeated(")", 255), FAILS}, {WORD, repeated("*", 255), FAILS},
@@ -225,6 +238,7 @@ TEST_F(EvaluatorTest, BadInputFailsCleanlyOrGivesTheWholeValue) {
       {WORD, "low+(258)", FAILS}, {WORD, "low x(258)", FAILS}, {WORD, "high-(1)", 0xFF}, {WORD, "high(258)", 1},
       {WORD, "lowx(1)", FAILS},
   });
+  // clang-format on
 }
 
 }  // namespace
