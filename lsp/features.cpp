@@ -7,6 +7,7 @@
 #include "encoding/instruction_set.h"
 #include "lexicon/keyword_lists.h"
 #include "lexicon/sfr_tables.h"
+#include "lexicon/text_helpers.h"
 #include "lsp/documents.h"
 #include "passes/dispatcher.h"
 
@@ -47,10 +48,10 @@ std::string hex(unsigned value, int digits) {
 
 std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
   std::string text;
-  char digits[4];
+  char digits[2];
   for (std::uint8_t byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%s%02X", text.empty() ? "" : " ", byte);
-    text += digits;
+    if (!text.empty()) text += ' ';
+    text.append(digits, put_hex_byte(digits, byte));
   }
   return text;
 }
