@@ -16,22 +16,24 @@ constexpr const char* mnemonic_words[] = {
 };
 // clang-format on
 static_assert(std::size(mnemonic_words) == MNEMONIC_COUNT);
-static_assert(strictly_ascending(mnemonic_words));
-static_assert(all_initials_are_letters(mnemonic_words));
+static_assert(fits_the_lookup(mnemonic_words));
 constexpr LetterIndex mnemonic_letters = build_letter_index(mnemonic_words);
+constexpr KeywordHash mnemonic_hash(mnemonic_words);
 
 constexpr const char* directive_words[] = {"db", "dw", "equ", "org"};
 static_assert(std::size(directive_words) == DIRECTIVE_COUNT);
-static_assert(strictly_ascending(directive_words));
+static_assert(fits_the_lookup(directive_words));
 constexpr LetterIndex directive_letters = build_letter_index(directive_words);
+constexpr KeywordHash directive_hash(directive_words);
 
 constexpr const char* control_words[] = {"case", "include", "list", "nocase", "object", "symbol"};
 static_assert(std::size(control_words) == CONTROL_COUNT);
-static_assert(strictly_ascending(control_words));
+static_assert(fits_the_lookup(control_words));
 constexpr LetterIndex control_letters = build_letter_index(control_words);
+constexpr KeywordHash control_hash(control_words);
 
 }  // namespace
 
-const KeywordTable mnemonic_table(MNEMONIC_COUNT, mnemonic_letters.data(), mnemonic_words);
-const KeywordTable directive_table(DIRECTIVE_COUNT, directive_letters.data(), directive_words);
-const KeywordTable control_table(CONTROL_COUNT, control_letters.data(), control_words);
+const KeywordTable mnemonic_table(MNEMONIC_COUNT, mnemonic_letters.data(), mnemonic_words, mnemonic_hash.slots());
+const KeywordTable directive_table(DIRECTIVE_COUNT, directive_letters.data(), directive_words, directive_hash.slots());
+const KeywordTable control_table(CONTROL_COUNT, control_letters.data(), control_words, control_hash.slots());

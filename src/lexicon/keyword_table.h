@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lexicon/text_helpers.h"
+
 struct LetterRange {
   std::int16_t first;  // first word with the letter, -1 when none
   std::int16_t end;    // one past the last such word, 0 when none
@@ -12,10 +14,31 @@ struct LetterRange {
 
 using LetterIndex = std::array<LetterRange, 26>;
 
+// No word of any table is longer; a longer text matches none.
+constexpr std::size_t KEYWORD_LENGTH_LIMIT = 7;
+
+// The hash (FNV-1a) of a text already folded to lower case: of a word of the
+// list, or of the folded copy of a text being looked up.
+constexpr std::uint32_t keyword_hash(const char* folded, std::size_t length) {
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(folded[i])) * 16777619u;
+  return hash;
+}
+
+// Where a lookup finds a word in one probe or two: the words' positions by
+// their hashes, open addressing in a power of two of at least twice as many
+// slots as words, and each word's length. Derived from the list.
+struct HashSlots {
+  const std::int16_t* positions;  // NO_WORD where the probe stops
+  std::uint32_t mask;             // slots - 1
+  const std::uint8_t* lengths;    // by position
+};
+constexpr std::int16_t NO_WORD = -1;
+
 class KeywordTable {
  public:
-  constexpr KeywordTable(std::int16_t count, const LetterRange* index, const char* const* list)
-      : word_count(count), letter_index(index), words(list) {}
+  constexpr KeywordTable(std::int16_t count, const LetterRange* index, const char* const* list, HashSlots slots)
+      : word_count(count), letter_index(index), words(list), hash_slots(slots) {}
 
   // Position of the word equal to `text` apart from the case of A-Z, or -1.
   [[nodiscard]] std::int16_t lookup(const char* text) const;
@@ -25,6 +48,7 @@ class KeywordTable {
   std::int16_t word_count;
   const LetterRange* letter_index;
   const char* const* words;
+  HashSlots hash_slots;
 };
 
 // Compile-time checks and derivations over static word lists.
@@ -58,3 +82,48 @@ constexpr LetterIndex build_letter_index(const char* const (&list)[N]) {
   }
   return index;
 }
+
+template <std::size_t N>
+constexpr std::size_t word_length(const char* const (&list)[N], std::size_t i) {
+  std::size_t length = 0;
+  while (list[i][length]) ++length;
+  return length;
+}
+
+// What the lookup relies on: strictly ascending, initials a-z, no capital
+// letter, no word longer than KEYWORD_LENGTH_LIMIT.
+template <std::size_t N>
+constexpr bool fits_the_lookup(const char* const (&list)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (word_length(list, i) > KEYWORD_LENGTH_LIMIT) return false;
+    for (const char* c = list[i]; *c; ++c)
+      if (*c >= 'A' && *c <= 'Z') return false;
+  }
+  return strictly_ascending(list) && all_initials_are_letters(list);
+}
+
+// The hash slots of a list of N words, built at compile time.
+template <std::size_t N>
+struct KeywordHash {
+  static constexpr std::size_t slot_count() {
+    std::size_t size = 8;
+    while (size < 2 * N) size *= 2;
+    return size;
+  }
+  std::int16_t positions[slot_count()];
+  std::uint8_t lengths[N];
+
+  constexpr explicit KeywordHash(const char* const (&list)[N]) : positions{}, lengths{} {
+    for (std::int16_t& position : positions) position = NO_WORD;
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::size_t length = word_length(list, i);
+      lengths[i] = static_cast<std::uint8_t>(length);
+      std::size_t slot = keyword_hash(list[i], length) & (slot_count() - 1);
+      while (positions[slot] != NO_WORD) slot = (slot + 1) & (slot_count() - 1);
+      positions[slot] = static_cast<std::int16_t>(i);
+    }
+  }
+  [[nodiscard]] constexpr HashSlots slots() const {
+    return {positions, static_cast<std::uint32_t>(slot_count() - 1), lengths};
+  }
+};

@@ -279,25 +279,10 @@ constexpr bool on_bit_boundaries(const SfrList<N>& list, const char* const (&reg
   return true;
 }
 
-template <std::size_t N>
-constexpr std::size_t longest_word(const char* const (&list)[N]) {
-  std::size_t longest = 0;
-  for (const char* word : list) {
-    std::size_t length = 0;
-    while (word[length]) ++length;
-    if (length > longest) longest = length;
-  }
-  return longest;
-}
-
-constexpr std::size_t KEYWORD_LENGTH_LIMIT = 7;
-
-// What the keyword lookup relies on: every slot filled, strictly ascending,
-// initials a-z, no word longer than the lookup compares.
+// Every slot filled, and the words as the keyword lookup needs them.
 template <std::size_t N>
 constexpr bool well_formed(const SfrList<N>& list) {
-  return list.count == N && strictly_ascending(list.words) && all_initials_are_letters(list.words) &&
-         longest_word(list.words) <= KEYWORD_LENGTH_LIMIT;
+  return list.count == N && fits_the_lookup(list.words);
 }
 
 constexpr std::int16_t WORDS_8032 = 178;
@@ -314,10 +299,16 @@ static_assert(well_formed(list_80537) && on_bit_boundaries(list_80537, bit_regis
 constexpr LetterIndex letters_8032 = build_letter_index(list_8032.words);
 constexpr LetterIndex letters_80535 = build_letter_index(list_80535.words);
 constexpr LetterIndex letters_80537 = build_letter_index(list_80537.words);
+constexpr KeywordHash hash_8032(list_8032.words);
+constexpr KeywordHash hash_80535(list_80535.words);
+constexpr KeywordHash hash_80537(list_80537.words);
 
-constexpr SfrTable table_8032(WORDS_8032, letters_8032.data(), list_8032.words, list_8032.values);
-constexpr SfrTable table_80535(WORDS_80535, letters_80535.data(), list_80535.words, list_80535.values);
-constexpr SfrTable table_80537(WORDS_80537, letters_80537.data(), list_80537.words, list_80537.values);
+constexpr SfrTable table_8032(WORDS_8032, letters_8032.data(), list_8032.words, hash_8032.slots(),
+                                list_8032.values);
+constexpr SfrTable table_80535(WORDS_80535, letters_80535.data(), list_80535.words, hash_80535.slots(),
+                                list_80535.values);
+constexpr SfrTable table_80537(WORDS_80537, letters_80537.data(), list_80537.words, hash_80537.slots(),
+                                list_80537.values);
 
 }  // namespace
 

@@ -7,9 +7,9 @@
 
 class SfrTable : public KeywordTable {
  public:
-  constexpr SfrTable(std::int16_t count, const LetterRange* index, const char* const* list,
+  constexpr SfrTable(std::int16_t count, const LetterRange* index, const char* const* list, HashSlots slots,
                      const std::uint8_t* value_list)
-      : KeywordTable(count, index, list), values(value_list) {}
+      : KeywordTable(count, index, list, slots), values(value_list) {}
 
   // 0 and the name's value in `value` when the name is a word of the table
   // (A-Z matched without regard to case), else -1 with `value` untouched.

@@ -25,9 +25,18 @@ inline constexpr SeparatorSet BLANKS(" \t\n");
 [[nodiscard]] inline bool is_blank(char c) { return BLANKS.has(c); }
 
 // The program's one case folding: A to Z become a to z, nothing else changes.
-[[nodiscard]] constexpr char lower_ascii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+// A table of all 256 codes, so that folding is one load and no test.
+struct FoldTable {
+  char folded[256];
+  constexpr FoldTable() : folded{} {
+    for (int code = 0; code < 256; ++code) {
+      const int lowered = code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code;
+      folded[code] = static_cast<char>(lowered);
+    }
+  }
+};
+inline constexpr FoldTable ASCII_FOLD{};
+[[nodiscard]] constexpr char lower_ascii(char c) { return ASCII_FOLD.folded[static_cast<unsigned char>(c)]; }
 
 // Removes leading and trailing blanks; returns the first character left (NUL
 // when nothing is).
