@@ -17,20 +17,27 @@ using LetterIndex = std::array<LetterRange, 26>;
 // No word of any table is longer; a longer text matches none.
 constexpr std::size_t KEYWORD_LENGTH_LIMIT = 7;
 
-// The hash (FNV-1a) of a text already folded to lower case: of a word of the
-// list, or of the folded copy of a text being looked up.
-constexpr std::uint32_t keyword_hash(const char* folded, std::size_t length) {
-  std::uint32_t hash = 2166136261u;
-  for (std::size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(folded[i])) * 16777619u;
-  return hash;
+// A text of at most 8 characters as one number, A-Z folded to a-z: the first
+// character in the low byte, zeros after the last. Words are compared and
+// hashed this way.
+constexpr std::uint64_t packed_word(const char* text, std::size_t length) {
+  std::uint64_t packed = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    packed |= std::uint64_t{static_cast<unsigned char>(lower_ascii(text[i]))} << (8 * i);
+  return packed;
+}
+// A multiplicative hash of a packed word; its high bits are the well mixed ones.
+constexpr std::uint32_t keyword_hash(std::uint64_t packed) {
+  return static_cast<std::uint32_t>((packed * 0x9E3779B97F4A7C15u) >> 40);
 }
 
 // Where a lookup finds a word in one probe or two: the words' positions by
 // their hashes, open addressing in a power of two of at least twice as many
-// slots as words, and each word's length. Derived from the list.
+// slots as words, and each word packed with its length. Derived from the list.
 struct HashSlots {
   const std::int16_t* positions;  // NO_WORD where the probe stops
   std::uint32_t mask;             // slots - 1
+  const std::uint64_t* packed;    // by position
   const std::uint8_t* lengths;    // by position
 };
 constexpr std::int16_t NO_WORD = -1;
@@ -111,19 +118,21 @@ struct KeywordHash {
     return size;
   }
   std::int16_t positions[slot_count()];
+  std::uint64_t packed[N];
   std::uint8_t lengths[N];
 
-  constexpr explicit KeywordHash(const char* const (&list)[N]) : positions{}, lengths{} {
+  constexpr explicit KeywordHash(const char* const (&list)[N]) : positions{}, packed{}, lengths{} {
     for (std::int16_t& position : positions) position = NO_WORD;
     for (std::size_t i = 0; i < N; ++i) {
       const std::size_t length = word_length(list, i);
+      packed[i] = packed_word(list[i], length);
       lengths[i] = static_cast<std::uint8_t>(length);
-      std::size_t slot = keyword_hash(list[i], length) & (slot_count() - 1);
+      std::size_t slot = keyword_hash(packed[i]) & (slot_count() - 1);
       while (positions[slot] != NO_WORD) slot = (slot + 1) & (slot_count() - 1);
       positions[slot] = static_cast<std::int16_t>(i);
     }
   }
   [[nodiscard]] constexpr HashSlots slots() const {
-    return {positions, static_cast<std::uint32_t>(slot_count() - 1), lengths};
+    return {positions, static_cast<std::uint32_t>(slot_count() - 1), packed, lengths};
   }
 };

@@ -22,6 +22,7 @@ TEST(KeywordTable, LookupIgnoresCaseAndMatchesWholeWords) {
       {&mnemonic_table, "_start", -1}, {&mnemonic_table, "\x80mov", -1}, {&mnemonic_table, "[mov", -1},
       {&control_table, "INCLUDE", 1}, {&control_table, "symbols", -1}, {&control_table, "includeincludeinc", -1},
       {&directive_table, "equ", 2},   {&directive_table, "EQU", 2},   {&directive_table, "eq", -1},
+      {&mnemonic_table, "m\xCFv", -1}, {&mnemonic_table, "movxxxxx", -1}, {&control_table, "NoCase", 3},
   };
   // clang-format on
   for (const LookupCase& c : cases) EXPECT_EQ(c.table->lookup(c.text), c.expected) << c.text;
