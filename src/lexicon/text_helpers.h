@@ -11,14 +11,17 @@
 constexpr int TEXT_SIZE = 256;
 
 // A set of characters, a flag per character code, made at compile time from
-// its characters: a test is one load in the scanning loops.
+// its characters: a test is one load in the scanning loops, and a word's end
+// (a member or the terminator) is found with one test per character.
 struct SeparatorSet {
   bool member[256];
-  const char* characters;  // the same set as a text, for the library's span searches
-  constexpr explicit SeparatorSet(const char* separators) : member{}, characters(separators) {
+  bool ends_word[256];  // the members and NUL
+  constexpr explicit SeparatorSet(const char* separators) : member{}, ends_word{} {
     for (const char* c = separators; *c; ++c) member[static_cast<unsigned char>(*c)] = true;
+    for (int code = 0; code < 256; ++code) ends_word[code] = member[code] || code == 0;
   }
   [[nodiscard]] constexpr bool has(char c) const { return member[static_cast<unsigned char>(c)]; }
+  [[nodiscard]] constexpr bool ends(char c) const { return ends_word[static_cast<unsigned char>(c)]; }
 };
 
 inline constexpr SeparatorSet BLANKS(" \t\n");

@@ -71,14 +71,16 @@ namespace {
 // keyword lookups take so that they need not measure it again.
 char* next_word(const SeparatorSet& set, std::size_t* length) {
   if (!scan_position) return nullptr;
-  // The library's span searches, one call each instead of a test per
-  // character (which the fuzzer's comparison tracing would see).
-  char* word = scan_position + std::strspn(scan_position, set.characters);
+  // Words and the gaps between them are a few characters long: one table
+  // load per character beats a library call per span.
+  char* word = scan_position;
+  while (set.has(*word)) ++word;
   if (*word == '\0') {
     scan_position = nullptr;
     return nullptr;
   }
-  char* end = word + std::strcspn(word, set.characters);
+  char* end = word + 1;
+  while (!set.ends(*end)) ++end;
   if (*end) {
     *end = '\0';
     scan_position = end + 1;
@@ -100,12 +102,12 @@ int split_operands() {
   char* const targets[] = {operand1, operand2, operand3};
   int count = 0;
   for (; count < 3; ++count) {
-    char* piece = next_statement_word(OPERAND_SEPARATORS);
+    std::size_t length = 0;
+    char* piece = next_word(OPERAND_SEPARATORS, &length);
     if (!piece) break;
     // The piece, blanks at both ends left out; pieces come from the
     // TEXT_SIZE working copy, so they always fit.
-    while (is_blank(*piece)) ++piece;
-    std::size_t length = std::strlen(piece);
+    while (is_blank(*piece)) ++piece, --length;
     while (length > 0 && is_blank(piece[length - 1])) --length;
     std::memcpy(targets[count], piece, length);
     targets[count][length] = '\0';
