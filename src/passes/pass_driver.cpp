@@ -1,5 +1,6 @@
 #include "passes/pass_driver.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "driver/console.h"
@@ -68,16 +69,16 @@ void run_pass_one() {
 // Reads up to the record's line, which ends in the read buffer; the lines
 // before it are only read past. The source ending first is fatal.
 void read_up_to(std::uint32_t line) {
-  while (line_number < line) {
-    bool got = line_number + 1 == line ? source_stack->read_line(read_buffer, TEXT_SIZE) != nullptr
-                                       : source_stack->skip_line(TEXT_SIZE);
-    if (!got) {
-      console_write("Read Error\n");
-      pause_for_key();
-      fatal_error(FATAL_CANNOT_READ);
-    }
-    ++line_number;
+  if (line_number >= line) return;
+  const std::uint32_t before = line - line_number - 1;
+  const std::uint32_t skipped = source_stack->skip_lines(before, TEXT_SIZE);
+  line_number += skipped;
+  if (skipped < before || !source_stack->read_line(read_buffer, TEXT_SIZE)) {
+    console_write("Read Error\n");
+    pause_for_key();
+    fatal_error(FATAL_CANNOT_READ);
   }
+  ++line_number;
 }
 
 bool needs_pass_two(const LineRecord* record) { return record->unresolved || record->OpType == OPTYPE_CONTROL; }
@@ -112,7 +113,7 @@ void run_pass_two() {
     if (record->errors != 0) print_error_flags(record->errors);
   }
   // The rest of the source, included files still open among it.
-  while (source_stack->skip_line(TEXT_SIZE)) ++line_number;
+  line_number += source_stack->skip_lines(UINT32_MAX, TEXT_SIZE);
   // What runs after the passes (the controls of the listing) writes into the
   // spare record, never into a statement's.
   current_record = last_record();

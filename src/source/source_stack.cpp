@@ -109,6 +109,24 @@ std::size_t read_text_line(SourceFile* file, char* out, std::size_t limit) {
   return count;
 }
 
+// Passes up to `count` whole lines that end in the bytes already buffered;
+// returns how many. A line no longer than `limit` with its line feed is one
+// line as read_text_line reads it, too: dropping a carriage return only
+// makes it shorter, and a lone one is text.
+std::uint32_t pass_buffered_lines(SourceFile* file, std::uint32_t count, std::size_t limit) {
+  std::uint32_t passed = 0;
+  while (passed < count) {
+    const char* from = file->buffer + file->start;
+    const void* newline = std::memchr(from, '\n', file->end - file->start);
+    if (!newline) break;
+    const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(newline) - from) + 1;
+    if (length > limit) break;  // a long line comes in pieces: read_text_line cuts them
+    file->start += length;
+    ++passed;
+  }
+  return passed;
+}
+
 }  // namespace
 
 SourceStack::SourceStack(std::uint16_t capacity_) : capacity(capacity_), depth(0) {
@@ -173,7 +191,20 @@ bool SourceStack::next_line(char* buffer, std::uint16_t size) {
 
 char* SourceStack::read_line(char* buffer, std::uint16_t size) { return next_line(buffer, size) ? buffer : nullptr; }
 
-bool SourceStack::skip_line(std::uint16_t size) { return next_line(nullptr, size); }
+std::uint32_t SourceStack::skip_lines(std::uint32_t count, std::uint16_t size) {
+  std::uint32_t skipped = 0;
+  while (skipped < count) {
+    if (depth > 0 && size > 0) {
+      const std::uint32_t passed = pass_buffered_lines(files[depth - 1], count - skipped, size - 1u);
+      line_counts[depth - 1] += passed;
+      skipped += passed;
+      if (skipped == count) break;
+    }
+    if (!next_line(nullptr, size)) break;
+    ++skipped;
+  }
+  return skipped;
+}
 
 SourceFile* SourceStack::close_top() {
   if (depth <= 0) return nullptr;

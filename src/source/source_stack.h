@@ -26,9 +26,10 @@ class SourceStack {
   // the file that included it. None at the end of the main file.
   char* read_line(char* buffer, std::uint16_t size);
 
-  // Reads past the next line exactly as read_line would read it, counting it,
-  // without copying it anywhere. False at the end of the main file.
-  bool skip_line(std::uint16_t size);
+  // Reads past the next `count` lines exactly as read_line would read them,
+  // counting them, without copying them anywhere. Returns how many it read
+  // past: fewer than `count` only at the end of the main file.
+  std::uint32_t skip_lines(std::uint32_t count, std::uint16_t size);
 
   // Closes the innermost file; returns the new innermost one or none.
   SourceFile* close_top();

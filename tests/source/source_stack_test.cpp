@@ -75,10 +75,46 @@ TEST_F(SourceStackTest, SkippingALineCountsItAsReadingWould) {
   ASSERT_TRUE(open(skipper, file("b.asm", text)));
   std::size_t read = read_all(reader).size();
   std::size_t skipped = 0;
-  while (skipper.skip_line(256)) ++skipped;
+  while (skipper.skip_lines(1, 256) == 1) ++skipped;
   EXPECT_EQ(read, 6u);
   EXPECT_EQ(skipped, read);
   EXPECT_EQ(skipper.current_line(), reader.current_line());
+}
+
+TEST_F(SourceStackTest, SkippingManyLinesStopsWhereReadingWouldBe) {
+  // Plain lines, a long one in pieces, carriage returns, and an included file.
+  std::string plain;
+  for (int i = 0; i < 3000; ++i) plain += "line " + std::to_string(i) + "\n";
+  const std::string inner = file("inner.asm", "i1\ni2\n");
+  const std::string texts[] = {
+      plain + std::string(600, 'x') + "\n" + plain,
+      plain + "cr\r\n" + plain + "bare\rcr\n" + plain,
+  };
+  for (const std::string& text : texts) {
+    for (std::uint32_t count : {1u, 2999u, 3000u, 3001u, 3003u, 6004u, 9000u}) {
+      SourceStack reader(16), skipper(16);
+      ASSERT_TRUE(open(reader, file("a.asm", text)));
+      ASSERT_TRUE(open(skipper, file("b.asm", text)));
+      char buffer[256];
+      char expected[256] = "";
+      std::uint32_t read = 0;
+      while (read < count && reader.read_line(buffer, 256)) ++read;
+      if (reader.read_line(expected, 256) == nullptr) expected[0] = '\0';
+      EXPECT_EQ(skipper.skip_lines(count, 256), read) << count;
+      if (skipper.read_line(buffer, 256) == nullptr) buffer[0] = '\0';
+      EXPECT_STREQ(buffer, expected) << count;
+      EXPECT_EQ(skipper.current_line(), reader.current_line()) << count;
+    }
+  }
+  // Skipping runs on through an included file into the file that included it.
+  SourceStack stack(16);
+  ASSERT_TRUE(open(stack, file("main.asm", "m1\nm2\nm3\n")));
+  char buffer[256];
+  ASSERT_TRUE(stack.read_line(buffer, 256));
+  ASSERT_TRUE(open(stack, inner));
+  EXPECT_EQ(stack.skip_lines(3, 256), 3u);
+  EXPECT_STREQ(stack.read_line(buffer, 256), "m3\n");
+  EXPECT_EQ(stack.skip_lines(5, 256), 0u);
 }
 
 TEST_F(SourceStackTest, IncludedFilesNestAndReturnToTheIncludingFile) {
