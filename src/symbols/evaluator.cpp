@@ -56,12 +56,23 @@ bool equals_folded(Text text, const char* word) {
   return *word == '\0';
 }
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return NO_DIGIT;
-}
+// The value of every character code as a digit: 0-9, then a-z (or A-Z) as
+// 10-35, NO_DIGIT for the rest; a blank among the digits is no digit.
+struct DigitValues {
+  std::uint8_t value[256];
+  constexpr DigitValues() : value{} {
+    for (int code = 0; code < 256; ++code) {
+      int digit = NO_DIGIT;
+      if (code >= '0' && code <= '9') digit = code - '0';
+      if (code >= 'a' && code <= 'z') digit = code - 'a' + 10;
+      if (code >= 'A' && code <= 'Z') digit = code - 'A' + 10;
+      value[code] = static_cast<std::uint8_t>(digit);
+    }
+  }
+};
+constexpr DigitValues DIGIT_VALUES{};
+
+int digit_value(char c) { return DIGIT_VALUES.value[static_cast<unsigned char>(c)]; }
 
 int suffix_base(char c) {
   for (const Radix& radix : radix_suffixes)
@@ -76,8 +87,8 @@ int number_value(Text text, std::uint16_t* value) {
   // Every number begins with a sign or a decimal digit (a hexadecimal one
   // too), so a name is told apart at its first character.
   if (!is_decimal_digit(text.begin[0]) && !is_sign(text.begin[0])) return EVAL_FAILED;
-  for (const char* c = text.begin; c < text.end; ++c)
-    if (is_blank(*c)) return EVAL_FAILED;
+  // A blank anywhere fails below: as the last character it is no radix
+  // suffix, and elsewhere no digit.
 
   const char* end = text.end;
   int base = 10;

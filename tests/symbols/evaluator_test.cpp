@@ -97,7 +97,8 @@ TEST_F(EvaluatorTest, ExpressionsGiveTheirValuesOrFail) {
       {WORD, "17o", 0xF}, {WORD, "10d", 0xA}, {WORD, "0x1fh", 0x1F}, {WORD, "0X1FH", 0x1F}, {WORD, "70000", 0x1170},
       {WORD, "-5", 0xFFFB}, {WORD, "+5", 0x5}, {WORD, "0xh", FAILS}, {WORD, "h", FAILS}, {WORD, "-", FAILS},
       {WORD, "1e", FAILS}, {NUMBER, " 5", FAILS}, {NUMBER, "5", 5}, {NUMBER, "", FAILS}, {NUMBER, "-0fh", FAILS},
-      {NUMBER, "\r5", FAILS}, {NUMBER, "+-5", FAILS},
+      {NUMBER, "\r5", FAILS}, {NUMBER, "+-5", FAILS}, {NUMBER, "5 h", FAILS}, {NUMBER, "- 5", FAILS},
+      {NUMBER, "5\t", FAILS}, {NUMBER, "0 x1fh", FAILS}, {NUMBER, "0ff\nh", FAILS}, {NUMBER, "1 0b", FAILS},
       // Character constants.
       {WORD, "'a'", 0x61}, {WORD, "'''", 0x27}, {WORD, "'a'+1", 0x62}, {WORD, "'+'", 0x2B}, {WORD, "'+'+1", FAILS},
       {WORD, "' '", 0x20},
