@@ -1,5 +1,6 @@
 #include "source/source_stack.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,6 +80,17 @@ bool refill(SourceFile* file) {
 // Reads one line of at most `limit` characters into `out` (or past it when
 // `out` is none); returns how many characters it holds.
 std::size_t read_text_line(SourceFile* file, char* out, std::size_t limit) {
+  // The usual line: buffered whole, no carriage return among the bytes.
+  if (!file->carriage_return && file->end - file->start >= 2) {
+    const char* from = file->buffer + file->start;
+    const std::size_t span = std::min(file->end - file->start, limit);
+    if (const void* newline = std::memchr(from, '\n', span)) {
+      const std::size_t take = static_cast<std::size_t>(static_cast<const char*>(newline) - from) + 1;
+      if (out) std::memcpy(out, from, take);
+      file->start += take;
+      return take;
+    }
+  }
   std::size_t count = 0;
   while (count < limit) {
     if (file->end - file->start < 2 && !refill(file)) break;
