@@ -100,9 +100,8 @@ SymbolEntry* SymbolTable::insert(char* name, int case_sensitive, int* result) {
     *result = SYMBOL_PRESENT;
     return nullptr;
   }
-  // The index stays at most half full, so that a name that is not there (a
-  // label asked for among the EQU names first) is given up after a probe or two.
-  if (!index || (entry_count + 1u) * 2 > index_mask + 1) grow_index();
+  // The index stays at most three quarters full.
+  if (!index || (entry_count + 1u) * 4 > (index_mask + 1) * 3) grow_index();
   SymbolEntry* entry = static_cast<SymbolEntry*>(pool.allocate(sizeof(SymbolEntry) + key.length + 1u));
   std::memcpy(entry + 1, name, key.length + 1u);
   entry->key = key.hash;
