@@ -101,8 +101,13 @@ LineRecord* allocate_record() {
     }
     ++chunk_count;
   }
-  LineRecord* record = record_chunks[records_made / RECORDS_PER_CHUNK] + records_made % RECORDS_PER_CHUNK;
+  LineRecord* const chunk = record_chunks[records_made / RECORDS_PER_CHUNK];
+  LineRecord* record = chunk + records_made % RECORDS_PER_CHUNK;
   ++records_made;
+  // Every record of the chunk before the new one is now followed by the next
+  // in memory, so linking the record before to it takes no search.
+  RecordLink::run_begin = chunk;
+  RecordLink::run_end = record;
   mark_in_use(record, sizeof(LineRecord));
   std::memset(static_cast<void*>(record), 0, sizeof(LineRecord));
   return record;

@@ -72,6 +72,7 @@ class RecordLink {
 
  private:
   friend int free_records();
+  friend LineRecord* allocate_record();
   [[nodiscard]] static LineRecord* following(const LineRecord* record);
   // The records of one chunk whose following record is the next one in
   // memory, as far as they were made when the range was taken: walks go
