@@ -98,23 +98,53 @@ char* next_statement_word(const SeparatorSet& set) {
   return next_word(set, &length);
 }
 
-int split_operands() {
-  char* const targets[] = {operand1, operand2, operand3};
-  int count = 0;
-  for (; count < 3; ++count) {
-    std::size_t length = 0;
-    char* piece = next_word(OPERAND_SEPARATORS, &length);
-    if (!piece) break;
-    // The piece, blanks at both ends left out; pieces come from the
-    // TEXT_SIZE working copy, so they always fit.
-    while (is_blank(*piece)) ++piece, --length;
-    while (length > 0 && is_blank(piece[length - 1])) --length;
-    std::memcpy(targets[count], piece, length);
-    targets[count][length] = '\0';
+namespace {
+
+// The blanks that may lead an operand: a blank that is also a separator
+// ends the operand instead.
+constexpr SeparatorSet blanks_within_operands() {
+  SeparatorSet set("");
+  for (int code = 0; code < 256; ++code) {
+    set.member[code] = BLANKS.member[code] && !OPERAND_SEPARATORS.member[code];
+    set.ends_word[code] = code == 0 || set.member[code];
   }
+  return set;
+}
+constexpr SeparatorSet OPERAND_BLANKS = blanks_within_operands();
+
+}  // namespace
+
+int split_operands() {
+  // One pass over the rest of the statement: separators skipped, then each
+  // piece copied without the blanks at its ends; pieces come from the
+  // TEXT_SIZE working copy, so they always fit.
+  char* const targets[] = {operand1, operand2, operand3};
+  char* at = scan_position;
+  int count = 0;
+  bool more = false;  // a fourth piece
+  while (at) {
+    while (OPERAND_SEPARATORS.has(*at)) ++at;
+    if (*at == '\0') break;
+    if (count == 3) {
+      more = true;
+      break;
+    }
+    while (OPERAND_BLANKS.has(*at)) ++at;
+    char* out = targets[count];
+    char* kept_end = out;
+    for (; !OPERAND_SEPARATORS.ends(*at); ++at) {
+      *out++ = *at;
+      if (!is_blank(*at)) kept_end = out;
+    }
+    *kept_end = '\0';
+    ++count;
+    if (*at == '\0') break;
+    *at++ = '\0';
+  }
+  scan_position = nullptr;
   for (int i = count; i < 3; ++i) targets[i][0] = '\0';
   operand_count = static_cast<std::uint8_t>(count);
-  if (count == 3 && next_statement_word(OPERAND_SEPARATORS)) {
+  if (more) {
     count_error();
     operand_count = MORE_THAN_THREE_OPERANDS;
     return TOO_MANY_OPERANDS;

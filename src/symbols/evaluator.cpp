@@ -315,6 +315,9 @@ int rewritten_value(Text text, int depth, Budget& budget, std::uint16_t* value) 
 }
 
 int expression_value(Text text, int depth, Budget& budget, std::uint16_t* value) {
+  // The commonest operand, a plain number, as the whole text: it holds no
+  // blank, so the trimmed text and the term below would read the same.
+  if (number_value(text, value) == EVAL_OK) return EVAL_OK;
   text = trimmed(text);
   if (text.empty()) return EVAL_FAILED;
   std::uint16_t whole_term;

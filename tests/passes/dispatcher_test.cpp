@@ -147,6 +147,30 @@ TEST_F(DispatcherTest, OperandsAreSplitAtCommasAndTrimmed) {
   EXPECT_STREQ(operand3, "");
   EXPECT_EQ(error_count, 0u);
 
+  struct Split {
+    const char* statement;
+    int count;
+    const char* operands[3];
+  };
+  // clang-format off
+  const Split splits[] = {
+      {"mov a, ,b", 3, {"a", "", "b"}},           // a piece of blanks is an operand
+      {"mov a, \nb", 3, {"a", "", "b"}},         // a line feed separates, and is no leading blank
+      {"mov\t\ta ,\t1 + 2\t", 2, {"a", "1 + 2", ""}},
+      {"mov a,\rb\r", 2, {"a", "\rb\r", ""}},   // a carriage return is text
+      {"mov ,,,", 0, {"", "", ""}},
+      {"mov a,b,c,,, ", 3, {"a", "b", "c"}},     // separators and blanks after the third are no fourth
+  };
+  // clang-format on
+  for (const Split& split : splits) {
+    (void)dispatch_statement(split.statement, 1);
+    EXPECT_EQ(operand_count, split.count) << split.statement;
+    EXPECT_STREQ(operand1, split.operands[0]) << split.statement;
+    EXPECT_STREQ(operand2, split.operands[1]) << split.statement;
+    EXPECT_STREQ(operand3, split.operands[2]) << split.statement;
+  }
+  error_count = 0;
+
   (void)dispatch_statement("mov a,b,c,d,e", 1);
   EXPECT_EQ(operand_count, MORE_THAN_THREE_OPERANDS);
   EXPECT_STREQ(operand3, "c");
