@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/console.h"
 #include "driver/options.h"
@@ -19,8 +20,23 @@ constexpr int HEX_LINE_SIZE = 1 + 2 + 4 + 2 + 2 * HEX_RECORD_BYTES + 2 + 1 + 1;
 std::FILE* hex_file = nullptr;
 bool hex_to_console = false;
 
-void emit_line(const char* line) {
-  if (hex_file) std::fputs(line, hex_file);
+// The object file's lines gather here and go out in large writes.
+constexpr std::size_t FILE_BUFFER_SIZE = 4096;
+char file_buffer[FILE_BUFFER_SIZE];
+std::size_t file_buffered = 0;
+
+void flush_file_buffer() {
+  if (hex_file && file_buffered > 0) (void)std::fwrite(file_buffer, 1, file_buffered, hex_file);
+  file_buffered = 0;
+}
+
+// A line of `length` characters, NUL-terminated.
+void emit_line(const char* line, std::size_t length) {
+  if (hex_file) {
+    if (file_buffered + length > FILE_BUFFER_SIZE) flush_file_buffer();
+    std::memcpy(file_buffer + file_buffered, line, length);
+    file_buffered += length;
+  }
   if (hex_to_console) console_write(line);
 }
 
@@ -54,7 +70,7 @@ void write_data_record(const PendingRecord& pending) {
   out = put_hex_byte(out, static_cast<std::uint8_t>(-sum));
   *out++ = '\n';
   *out = '\0';
-  emit_line(line);
+  emit_line(line, static_cast<std::size_t>(out - line));
 }
 
 void flush_pending(PendingRecord& pending) {
@@ -114,6 +130,7 @@ int write_hex_file() {
   // copy alone.
   hex_file = object_enabled != 0 ? object_file : nullptr;
   hex_to_console = display_level == DISPLAY_LINES || display_level == DISPLAY_EXTENDED;
+  file_buffered = 0;
   if (hex_file) console_print("writing file %s to disk\n", object_name);
 
   // The spare record at the end of the list is never a statement.
@@ -129,7 +146,8 @@ int write_hex_file() {
     append_record_bytes(pending, record);
   }
   flush_pending(pending);
-  emit_line(END_RECORD);
+  emit_line(END_RECORD, std::strlen(END_RECORD));
+  flush_file_buffer();
   if (hex_to_console) console_write("\n");
 
   if (object_file) std::fclose(object_file);
