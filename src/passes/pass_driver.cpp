@@ -24,7 +24,14 @@ bool keeps_record(int result) {
 // The statement of the line just read: the line without its leading blanks,
 // where it was read; the dispatcher makes the one working copy.
 const char* statement_text() {
+  // Indentation is mostly spaces: eight at a time, in the buffer's bounds
+  // (the terminator ends the run of spaces before the buffer ends).
+  constexpr std::uint64_t EIGHT_SPACES = 0x2020202020202020u;
   const char* from = read_buffer;
+  for (std::uint64_t group = 0; from + sizeof group <= read_buffer + sizeof read_buffer; from += sizeof group) {
+    std::memcpy(&group, from, sizeof group);
+    if (group != EIGHT_SPACES) break;
+  }
   while (is_blank(*from)) ++from;
   return from;
 }
