@@ -6,6 +6,8 @@
 #
 #   bench/run.sh            21 alternating runs of each
 #   RUNS=5 bench/run.sh     fewer runs
+#   KORVAX_PROGRAM=build-pgo/korvax bench/run.sh
+#                           a korvax built elsewhere (bench/pgo_build.sh)
 #
 # Work files go to $KORVAX_BENCH_DIR (default /tmp/korvax-bench).
 set -euo pipefail
@@ -15,10 +17,15 @@ work=${KORVAX_BENCH_DIR:-/tmp/korvax-bench}
 runs=${RUNS:-21}
 mkdir -p "$work"
 
-echo "building korvax (Release) in $work/build"
-cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DKORVAX_TESTS=OFF -DKORVAX_SANITIZE=OFF >/dev/null
-cmake --build "$work/build" -j"$(nproc)" --target korvax >/dev/null
-korvax=$work/build/korvax
+if [ -n "${KORVAX_PROGRAM:-}" ]; then
+  korvax=$(realpath "$KORVAX_PROGRAM")
+  echo "benchmarking $korvax"
+else
+  echo "building korvax (Release) in $work/build"
+  cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DKORVAX_TESTS=OFF -DKORVAX_SANITIZE=OFF >/dev/null
+  cmake --build "$work/build" -j"$(nproc)" --target korvax >/dev/null
+  korvax=$work/build/korvax
+fi
 cc -O2 -o "$work/baseline" "$root/bench/baseline.c"
 cc -O2 -o "$work/measure" "$root/bench/measure.c"
 command -v as31 >/dev/null || { echo "as31 is not installed" >&2; exit 1; }
