@@ -50,7 +50,9 @@ char last_map_name[FILE_NAME_SIZE];  // the name of the last "#%s" line
 // "%04X  %06u\n" by hand: the map gets one such line per instruction.
 const char* format_address_line(std::uint16_t address, std::uint32_t file_line) {
   static constexpr int LINE_DIGITS = 6;
-  static char text[4 + 2 + DECIMAL_DIGITS_MAX + 2];
+  // Room for the fill and the digits counted apart, as the compiler counts
+  // them: it cannot see that fill comes only where digits are missing.
+  static char text[4 + 2 + LINE_DIGITS + DECIMAL_DIGITS_MAX + 2];
   char* out = put_hex_word(text, address);
   *out++ = ' ';
   *out++ = ' ';
