@@ -28,9 +28,8 @@ char* scan_position = nullptr;
 char* scan_end() { return work_copy + TEXT_SIZE - 1; }
 
 // The label characters: letters, digits, "_" and ".".
-bool is_label_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-}
+constexpr SeparatorSet LABEL_CHARACTERS("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.");
+bool is_label_character(char c) { return LABEL_CHARACTERS.has(c); }
 
 void count_error() { ++error_count; }
 
@@ -118,7 +117,7 @@ int split_operands() {
   // One pass over the rest of the statement: separators skipped, then each
   // piece copied without the blanks at its ends; pieces come from the
   // TEXT_SIZE working copy, so they always fit.
-  char* const targets[] = {operand1, operand2, operand3};
+  static char* const targets[] = {operand1, operand2, operand3};
   char* at = scan_position;
   int count = 0;
   bool more = false;  // a fourth piece
