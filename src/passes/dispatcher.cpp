@@ -28,8 +28,9 @@ char* scan_position = nullptr;
 char* scan_end() { return work_copy + TEXT_SIZE - 1; }
 
 // The label characters: letters, digits, "_" and ".".
-constexpr SeparatorSet LABEL_CHARACTERS("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.");
-bool is_label_character(char c) { return LABEL_CHARACTERS.has(c); }
+bool is_label_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
 
 void count_error() { ++error_count; }
 
