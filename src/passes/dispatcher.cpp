@@ -28,9 +28,8 @@ char* scan_position = nullptr;
 char* scan_end() { return work_copy + TEXT_SIZE - 1; }
 
 // The label characters: letters, digits, "_" and ".".
-bool is_label_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-}
+constexpr SeparatorSet LABEL_CHARACTERS("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.");
+bool is_label_character(char c) { return LABEL_CHARACTERS.has(c); }
 
 void count_error() { ++error_count; }
 
