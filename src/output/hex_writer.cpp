@@ -141,7 +141,7 @@ int write_hex_file() {
   PendingRecord pending{};
   pending.start = record->address;
   pending.running = record->address;
-  for (; record->next; record = record->next) {
+  for (const LineRecord* following; (following = record->next) != nullptr; record = following) {
     follow_address(pending, record->address);
     append_record_bytes(pending, record);
   }

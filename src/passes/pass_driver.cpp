@@ -95,7 +95,9 @@ void run_pass_two() {
   (void)source_stack->rewind();
   line_number = 0;
 
-  for (LineRecord* record = record_list; record->next; record = record->next) {
+  // The spare record at the end is no statement: a record counts while it has
+  // a following one, which each step reads once.
+  for (LineRecord *record = record_list, *following; (following = record->next) != nullptr; record = following) {
     if (!needs_pass_two(record)) continue;
     current_record = record;
     read_up_to(record->line);
