@@ -31,7 +31,7 @@ bool name_less(const SymbolEntry* a, const SymbolEntry* b) {
 
 }  // namespace
 
-SymbolTable::SymbolTable() : buckets{}, entry_count(0), tails{}, index(nullptr), index_mask(0) {}
+SymbolTable::SymbolTable() : buckets{}, entry_count(0), tails{}, index(nullptr), index_mask(0), filter{} {}
 
 int SymbolTable::hash_name(const char* name) {
   std::uint16_t h = 1;
@@ -49,6 +49,10 @@ constexpr std::uint32_t FIRST_INDEX_SIZE = 256;
 // FNV-1a, the lookup index's hash.
 constexpr std::uint32_t FNV_OFFSET_BASIS = 2166136261u;
 constexpr std::uint32_t FNV_PRIME = 16777619u;
+
+// The filter bit of a hash, from bits the index's slots use last.
+constexpr int FILTER_SHIFT = 20;
+std::uint32_t filter_bit(std::uint32_t hash, std::uint32_t bits) { return (hash >> FILTER_SHIFT) & (bits - 1); }
 
 bool same_name(const SymbolEntry* entry, const NameKey& key) {
   if (entry->key != key.hash || entry->length != key.length) return false;
@@ -118,6 +122,8 @@ SymbolEntry* SymbolTable::insert(char* name, int case_sensitive, int* result) {
   std::uint32_t slot = key.hash & index_mask;
   while (index[slot]) slot = (slot + 1) & index_mask;
   index[slot] = entry;
+  const std::uint32_t bit = filter_bit(key.hash, FILTER_BITS);
+  filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
   *result = SYMBOL_DONE;
   return entry;
 }
@@ -149,6 +155,8 @@ const SymbolEntry* SymbolTable::find(char* name, int case_sensitive) const {
 
 const SymbolEntry* SymbolTable::find(const NameKey& key) const {
   if (!index) return nullptr;
+  const std::uint32_t bit = filter_bit(key.hash, FILTER_BITS);
+  if ((filter[bit / 64] >> (bit % 64) & 1) == 0) return nullptr;
   for (std::uint32_t slot = key.hash & index_mask; index[slot]; slot = (slot + 1) & index_mask)
     if (same_name(index[slot], key)) return index[slot];
   return nullptr;
@@ -216,5 +224,6 @@ void SymbolTable::clear() {
     index_mask = 0;
   }
   (void)pool.release();
+  std::memset(filter, 0, sizeof filter);
   entry_count = 0;
 }

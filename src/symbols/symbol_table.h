@@ -79,6 +79,11 @@ class SymbolTable {
   // the buckets grow in a large program.
   SymbolEntry** index;
   std::uint32_t index_mask;
+  // A bit per group of hashes that some entry has: a name whose bit is clear
+  // is not in the table, found without a probe of the index. Most names asked
+  // of the EQU table are labels.
+  static constexpr std::uint32_t FILTER_BITS = 4096;
+  std::uint64_t filter[FILTER_BITS / 64];
   void grow_index();
   SymbolEntry* insert(char* name, int case_sensitive, int* result);
   [[nodiscard]] const SymbolEntry* find(char* name, int case_sensitive) const;
