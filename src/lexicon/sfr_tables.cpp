@@ -303,12 +303,11 @@ constexpr KeywordHash hash_8032(list_8032.words);
 constexpr KeywordHash hash_80535(list_80535.words);
 constexpr KeywordHash hash_80537(list_80537.words);
 
-constexpr SfrTable table_8032(WORDS_8032, letters_8032.data(), list_8032.words, hash_8032.slots(),
-                                list_8032.values);
+constexpr SfrTable table_8032(WORDS_8032, letters_8032.data(), list_8032.words, hash_8032.slots(), list_8032.values);
 constexpr SfrTable table_80535(WORDS_80535, letters_80535.data(), list_80535.words, hash_80535.slots(),
-                                list_80535.values);
+                               list_80535.values);
 constexpr SfrTable table_80537(WORDS_80537, letters_80537.data(), list_80537.words, hash_80537.slots(),
-                                list_80537.values);
+                               list_80537.values);
 
 }  // namespace
 

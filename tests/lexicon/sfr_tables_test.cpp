@@ -140,8 +140,9 @@ TEST_P(SfrTableTest, EveryWordIsFoundWithItsValueInAnyCase) {
                            "cc",
                            "a", "pppppppppppppppppppp",
                            // Only A-Z fold: these are "p0" and "acc.0" with the case bit taken off a digit and a dot.
-                           "p\x10", "acc\x0e"
-                                     "0"}) {
+                           "p\x10",
+                           "acc\x0e"
+                           "0"}) {
     std::uint8_t value = 0x5A;
     EXPECT_EQ(sfr.lookup_value(text, &value), -1) << text;
     EXPECT_EQ(value, 0x5A) << "a failed lookup wrote its place: " << text;
