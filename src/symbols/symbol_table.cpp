@@ -52,7 +52,7 @@ constexpr std::uint32_t FNV_PRIME = 16777619u;
 
 // The filter bit of a hash, from bits the index's slots use last.
 constexpr int FILTER_SHIFT = 20;
-std::uint32_t filter_bit(std::uint32_t hash, std::uint32_t bits) { return (hash >> FILTER_SHIFT) & (bits - 1); }
+std::uint32_t filter_bit(std::uint32_t hash) { return (hash >> FILTER_SHIFT) & (SymbolTable::FILTER_BITS - 1); }
 
 bool same_name(const SymbolEntry* entry, const NameKey& key) {
   if (entry->key != key.hash || entry->length != key.length) return false;
@@ -122,7 +122,7 @@ SymbolEntry* SymbolTable::insert(char* name, int case_sensitive, int* result) {
   std::uint32_t slot = key.hash & index_mask;
   while (index[slot]) slot = (slot + 1) & index_mask;
   index[slot] = entry;
-  const std::uint32_t bit = filter_bit(key.hash, FILTER_BITS);
+  const std::uint32_t bit = filter_bit(key.hash);
   filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
   *result = SYMBOL_DONE;
   return entry;
@@ -155,7 +155,7 @@ const SymbolEntry* SymbolTable::find(char* name, int case_sensitive) const {
 
 const SymbolEntry* SymbolTable::find(const NameKey& key) const {
   if (!index) return nullptr;
-  const std::uint32_t bit = filter_bit(key.hash, FILTER_BITS);
+  const std::uint32_t bit = filter_bit(key.hash);
   if ((filter[bit / 64] >> (bit % 64) & 1) == 0) return nullptr;
   for (std::uint32_t slot = key.hash & index_mask; index[slot]; slot = (slot + 1) & index_mask)
     if (same_name(index[slot], key)) return index[slot];

@@ -35,6 +35,7 @@ struct SymbolEntry {
 class SymbolTable {
  public:
   static constexpr int BUCKET_COUNT = 383;
+  static constexpr std::uint32_t FILTER_BITS = 4096;  // of the name filter below
 
   SymbolTable();
   SymbolTable(const SymbolTable&) = delete;
@@ -82,7 +83,6 @@ class SymbolTable {
   // A bit per group of hashes that some entry has: a name whose bit is clear
   // is not in the table, found without a probe of the index. Most names asked
   // of the EQU table are labels.
-  static constexpr std::uint32_t FILTER_BITS = 4096;
   std::uint64_t filter[FILTER_BITS / 64];
   void grow_index();
   SymbolEntry* insert(char* name, int case_sensitive, int* result);
