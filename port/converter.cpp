@@ -13,8 +13,10 @@ const char* const UNCONVERTED_MARK = ";korvax-port: not converted: ";
 
 namespace {
 
-// korvax reads lines of at most this many characters.
-constexpr std::size_t KORVAX_LINE_LIMIT = 255;
+// The characters of a line before its newline that korvax reads as one line:
+// it reads TEXT_SIZE - 1 at a time, the newline included, so a longer line
+// goes on as a line of its own and every line number after it moves.
+constexpr std::size_t KORVAX_LINE_LIMIT = TEXT_SIZE - 2;
 
 enum Action {
   ACT_ORG,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lexicon/text_helpers.h"
 #include "port/converter.h"
 #include "port/derivative_sfrs.h"
 #include "port/port_options.h"
@@ -23,13 +24,18 @@ inline std::vector<std::string> port_fuzz_arguments(std::uint8_t choice, const s
   return args;
 }
 
-// The first line of `text` longer than korvax reads (255 characters), or 0.
+// The first line of `text` that korvax would not read as one line, or 0:
+// korvax reads TEXT_SIZE - 1 characters at a time with the newline (a
+// carriage return before it is dropped, not counted).
 inline std::size_t overlong_line(const std::string& text) {
   std::size_t start = 0;
   for (std::size_t number = 1; start < text.size(); ++number) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end - start > 255) return number;
+    const bool has_newline = end != std::string::npos;
+    if (!has_newline) end = text.size();
+    std::size_t length = end - start;
+    if (has_newline && length > 0 && text[end - 1] == '\r') --length;
+    if (length + (has_newline ? 1 : 0) > TEXT_SIZE - 1) return number;
     start = end + 1;
   }
   return 0;

@@ -32,7 +32,7 @@ TEST(PortBadInput, RefusedWithAMessageAndNoOutput) {
       {"binary bytes", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "mov a,#1\n", {}, 1, "source.a51:1: error: byte 02h is no text"},
       {"binary on a later line", std::string("nop\nnop\n\x01\x02\n"), {}, 1, "source.a51:3: error: byte 01h is no text"},
       {"100,000-character line", long_line(100000, "        DB 1"), {}, 1,
-       "source.a51:1: error: the line would be 100000 characters long; korvax reads at most 255"},
+       "source.a51:1: error: the line would be 100000 characters long; korvax reads at most 254"},
       {"100,000-character comment", "; " + std::string(99998, 'x') + "\n", {}, 1,
        "source.a51:1: error: the line would be 100000 characters long"},
       {"unterminated string", "        ORG 0\n        DB \"abc\n", {}, 1,
@@ -76,7 +76,8 @@ TEST(PortBadInput, MissingInputIsAUsageError) {
 }
 
 // Under --mark-unconverted a refused line becomes one comment that korvax
-// reads whole: cut to 255 characters, so no piece of it is read as code.
+// reads whole: cut to 254 characters, so that with its newline it is one
+// reading and no piece of it is read as code or moves the line numbers.
 TEST(PortBadInput, MarkedLinesStayWithinKorvaxLineLength) {
   const std::string dir = make_temp_dir("korvax-port-bad");
   write_file(dir + "/source.a51", "        ORG 0\n" + long_line(100000, "        DB 1") + "        NOP\n");
@@ -85,11 +86,17 @@ TEST(PortBadInput, MarkedLinesStayWithinKorvaxLineLength) {
   const std::string text = read_file(dir + "/out.asm");
   const std::size_t first = text.find('\n'), second = text.find('\n', first + 1);
   EXPECT_EQ(text.substr(0, first), "        ORG 0");
-  EXPECT_EQ(second - first - 1, 255u);
+  EXPECT_EQ(second - first - 1, 254u);
   EXPECT_EQ(text.compare(first + 1, 29, ";korvax-port: not converted: "), 0);
   EXPECT_EQ(text.substr(second + 1), "        NOP\n");
-  const RunResult assembled = run_program(dir, KORVAX_BINARY, {"out.asm", "-qx"});
+  const RunResult assembled = run_program(dir, KORVAX_BINARY, {"out.asm", "-l", "-qx"});
   EXPECT_EQ(assembled.status, 0);
+  // The NOP is the third line for korvax too.
+  const std::string listing = read_file(dir + "/out.lst");
+  const std::size_t nop = listing.find("        NOP");
+  ASSERT_NE(nop, std::string::npos);
+  const std::size_t line_start = listing.rfind('\n', nop) + 1;
+  EXPECT_EQ(listing.compare(line_start, 6, "     3"), 0) << listing.substr(line_start, nop - line_start);
   std::filesystem::remove_all(dir);
 }
 
