@@ -1,0 +1,351 @@
+#include "sim/machine.h"
+
+#include <algorithm>
+
+#include "sim/cpu.h"
+#include "sim/interrupts.h"
+#include "sim/timers.h"
+#include "sim/uart.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint8_t PORT_ADDRESSES[4] = {P0, P1, P2, P3};
+constexpr std::uint8_t BIT_AREA = 0x20;  // bit addresses 00h-7Fh live in 20h-2Fh
+constexpr std::uint8_t FIRST_SFR = 0x80;
+constexpr std::uint8_t SJMP = 0x80, LJMP = 0x02, AJMP = 0x01;  // the jumps that can target themselves
+
+std::size_t space_size(Space space) {
+  switch (space) {
+    case Space::DATA: return 256;
+    case Space::SFR: return 256;
+    default: return 0x10000;
+  }
+}
+
+bool parity(std::uint8_t value) {
+  value = static_cast<std::uint8_t>(value ^ value >> 4);
+  value = static_cast<std::uint8_t>(value ^ value >> 2);
+  value = static_cast<std::uint8_t>(value ^ value >> 1);
+  return value & 1;
+}
+
+int port_of(std::uint8_t address) {
+  for (int port = 0; port < 4; ++port)
+    if (PORT_ADDRESSES[port] == address) return port;
+  return -1;
+}
+
+}  // namespace
+
+Machine::Machine(Chip chip, double crystal_hz)
+    : chip_(chip),
+      crystal_hz_(crystal_hz),
+      ram_size_(internal_ram_size(chip)),
+      timer2_(has_timer2(chip)),
+      code_(CODE_SIZE, 0),
+      loaded_(CODE_SIZE, false),
+      breakpoints_(CODE_SIZE, 0) {
+  for (std::size_t space = 0; space < 4; ++space) watches_[space].assign(space_size(static_cast<Space>(space)) / 8, 0);
+  reset();
+}
+
+void Machine::load(const std::vector<std::uint8_t>& code, const std::vector<bool>& loaded) {
+  code_ = code;
+  code_.resize(CODE_SIZE, 0);
+  loaded_ = loaded;
+  loaded_.resize(CODE_SIZE, false);
+  reset();
+}
+
+void Machine::reset() {
+  s = MachineState{};
+  std::size_t count = 0;
+  const ResetValue* values = reset_values(chip_, &count);
+  for (std::size_t i = 0; i < count; ++i) s.sfr[values[i].address - FIRST_SFR] = values[i].value;
+  stop_requested_ = false;
+}
+
+// ---- Inputs ----
+
+void Machine::drive_pin(int port, int bit, int level) {
+  std::uint8_t old_pins = pins(port);
+  auto mask = static_cast<std::uint8_t>(1u << bit);
+  s.pins_in[port] = static_cast<std::uint8_t>(level ? s.pins_in[port] | mask : s.pins_in[port] & ~mask);
+  port_written(port, old_pins);
+}
+
+void Machine::schedule_pins(std::vector<PinEvent> events) {
+  std::stable_sort(events.begin(), events.end(),
+                   [](const PinEvent& a, const PinEvent& b) { return a.cycle < b.cycle; });
+  pin_schedule_ = std::move(events);
+  s.pin_position = 0;
+}
+
+void Machine::add_uart_input(const std::uint8_t* bytes, std::size_t size) {
+  uart_input_.insert(uart_input_.end(), bytes, bytes + size);
+}
+
+bool Machine::uart_input_ready() {
+  if (s.uart.input_position < uart_input_.size()) return true;
+  if (!input_source_ || !input_source_(*this, input_context_)) {
+    input_source_ = nullptr;  // the input has ended
+    return false;
+  }
+  return s.uart.input_position < uart_input_.size();
+}
+
+void Machine::apply_pin_events() {
+  while (s.pin_position < pin_schedule_.size() && pin_schedule_[s.pin_position].cycle <= s.cycles) {
+    const PinEvent& event = pin_schedule_[s.pin_position++];
+    drive_pin(event.port, event.bit, event.level);
+  }
+}
+
+// ---- Observation ----
+
+void Machine::set_breakpoint(std::uint16_t address, bool on) { breakpoints_[address] = on ? 1 : 0; }
+
+void Machine::watch(Space space, std::uint16_t address, bool on) {
+  std::vector<std::uint8_t>& bits = watches_[static_cast<std::size_t>(space)];
+  if (address / 8u >= bits.size()) return;
+  auto mask = static_cast<std::uint8_t>(1u << (address & 7));
+  bits[address / 8u] = static_cast<std::uint8_t>(on ? bits[address / 8u] | mask : bits[address / 8u] & ~mask);
+  any_watch_ = false;
+  for (const std::vector<std::uint8_t>& space_bits : watches_)
+    any_watch_ = any_watch_ || std::any_of(space_bits.begin(), space_bits.end(), [](std::uint8_t b) { return b != 0; });
+}
+
+bool Machine::watched(Space space, std::uint16_t address) const {
+  const std::vector<std::uint8_t>& bits = watches_[static_cast<std::size_t>(space)];
+  return (bits[address / 8u] >> (address & 7)) & 1;
+}
+
+void Machine::report_access(Space space, std::uint16_t address, bool write, std::uint8_t value) {
+  if (!observer_ || !watched(space, address)) return;
+  if (observer_->accessed(space, address, write, value)) stop_requested_ = true;
+}
+
+// ---- Memory interface ----
+
+std::uint8_t Machine::psw() const {
+  std::uint8_t value = s.sfr[PSW - FIRST_SFR] & static_cast<std::uint8_t>(~PSW_P);
+  return static_cast<std::uint8_t>(value | (parity(acc()) ? PSW_P : 0));
+}
+
+std::uint8_t Machine::peek_direct(std::uint8_t address) const {
+  if (address < FIRST_SFR) return s.iram[address];
+  switch (address) {
+    case P0: return pins(0);
+    case P1: return pins(1);
+    case P2: return pins(2);
+    case P3: return pins(3);
+    case SBUF: return s.uart.receive_buffer;
+    case PSW: return psw();
+    default: return sfr(address);
+  }
+}
+
+std::uint8_t Machine::read_direct(std::uint8_t address, bool latch) {
+  std::uint8_t value = latch && address >= FIRST_SFR ? sfr(address) : peek_direct(address);
+  if (latch && address == PSW) value = psw();
+  if (any_watch_) report_access(address < FIRST_SFR ? Space::DATA : Space::SFR, address, false, value);
+  return value;
+}
+
+void Machine::write_direct(std::uint8_t address, std::uint8_t value) {
+  if (address < FIRST_SFR) {
+    s.iram[address] = value;
+    if (any_watch_) report_access(Space::DATA, address, true, value);
+    return;
+  }
+  int port = port_of(address);
+  std::uint8_t old_pins = port >= 0 ? pins(port) : 0;
+  switch (address) {
+    case SBUF:
+      Uart::transmit(*this, value);
+      break;
+    case IE:
+    case IP:
+      sfr(address) = value;
+      s.interrupts.block_next = 1;
+      break;
+    case PCON:
+      sfr(address) = value;
+      if (value & PCON_PD)
+        s.interrupts.powered_down = 1;
+      else if (value & PCON_IDL)
+        s.interrupts.idle = 1;
+      break;
+    default:
+      sfr(address) = value;
+      break;
+  }
+  if (port >= 0) port_written(port, old_pins);
+  if (any_watch_) report_access(Space::SFR, address, true, value);
+}
+
+void Machine::poke_direct(std::uint8_t address, std::uint8_t value) {
+  if (address < FIRST_SFR) {
+    s.iram[address] = value;
+    return;
+  }
+  if (address == SBUF) {
+    s.uart.receive_buffer = value;
+    return;
+  }
+  int port = port_of(address);
+  std::uint8_t old_pins = port >= 0 ? pins(port) : 0;
+  sfr(address) = value;
+  if (port >= 0) port_written(port, old_pins);
+}
+
+// Indirect addresses above the chip's internal RAM read FFh and take no
+// writes (the 8031 has 128 bytes).
+std::uint8_t Machine::read_indirect(std::uint8_t address) {
+  std::uint8_t value = address < ram_size_ ? s.iram[address] : 0xFF;
+  if (any_watch_) report_access(Space::DATA, address, false, value);
+  return value;
+}
+
+void Machine::write_indirect(std::uint8_t address, std::uint8_t value) {
+  if (address < ram_size_) s.iram[address] = value;
+  if (any_watch_) report_access(Space::DATA, address, true, value);
+}
+
+bool Machine::read_bit(std::uint8_t bit, bool latch) {
+  std::uint8_t value = bit < FIRST_SFR ? read_direct(static_cast<std::uint8_t>(BIT_AREA + (bit >> 3)))
+                                       : read_direct(static_cast<std::uint8_t>(bit & 0xF8), latch);
+  return (value >> (bit & 7)) & 1;
+}
+
+// A bit write reads the byte's latch and writes the byte back.
+void Machine::write_bit(std::uint8_t bit, bool value) {
+  auto address = static_cast<std::uint8_t>(bit < FIRST_SFR ? BIT_AREA + (bit >> 3) : bit & 0xF8);
+  std::uint8_t old = address < FIRST_SFR ? s.iram[address] : (address == PSW ? psw() : sfr(address));
+  auto mask = static_cast<std::uint8_t>(1u << (bit & 7));
+  write_direct(address, static_cast<std::uint8_t>(value ? old | mask : old & ~mask));
+}
+
+std::uint8_t Machine::read_xram(std::uint16_t address) {
+  std::uint8_t value = s.xram[address];
+  if (any_watch_) report_access(Space::XDATA, address, false, value);
+  return value;
+}
+
+void Machine::write_xram(std::uint16_t address, std::uint8_t value) {
+  s.xram[address] = value;
+  if (any_watch_) report_access(Space::XDATA, address, true, value);
+}
+
+std::uint8_t Machine::read_code(std::uint16_t address) {
+  std::uint8_t value = code_[address];
+  if (any_watch_) report_access(Space::CODE, address, false, value);
+  return value;
+}
+
+void Machine::push(std::uint8_t value) {
+  auto sp = static_cast<std::uint8_t>(sfr(SP) + 1);
+  if (sp == 0 || sp >= ram_size_) stack_overflow_ = true;
+  set_sfr(SP, sp);
+  write_indirect(sp, value);
+}
+
+std::uint8_t Machine::pop() {
+  std::uint8_t sp = sfr(SP);
+  std::uint8_t value = read_indirect(sp);
+  set_sfr(SP, static_cast<std::uint8_t>(sp - 1));
+  return value;
+}
+
+void Machine::return_from_interrupt() {
+  InterruptController::leave(*this);
+  if (observer_) observer_->interrupt_left(s.pc);
+}
+
+void Machine::port_written(int port, std::uint8_t old_pins) {
+  std::uint8_t now = pins(port);
+  if (now != old_pins && observer_) observer_->pins_changed(port, old_pins, now, s.cycles);
+}
+
+// ---- Running ----
+
+// The devices count the instruction's cycles after it ran. Requests that the
+// devices raise before the last of them count for this instruction's poll.
+void Machine::advance(int cycles) {
+  bool timers = Timers::active(*this, timer2_);
+  bool uart = Uart::active(*this);
+  for (int i = 0; i < cycles; ++i) {
+    ++s.cycles;
+    std::uint8_t before = polling_ ? InterruptController::requests(*this) : 0;
+    InterruptController::sample_pins(*this);
+    Overflows overflows = timers ? Timers::tick(*this, timer2_) : Overflows{};
+    if (uart) Uart::tick(*this, overflows);
+    if (polling_ && i + 1 < cycles)
+      raised_ = static_cast<std::uint8_t>(raised_ | (InterruptController::requests(*this) & ~before));
+  }
+  if (!timers) {
+    // Idle timers still sample their pins, so that starting one later sees
+    // no edge that happened before.
+    TimerState& t = s.timers;
+    t.t0_sample = (pins(3) >> PIN_T0) & 1;
+    t.t1_sample = (pins(3) >> PIN_T1) & 1;
+    t.t2_sample = (pins(1) >> PIN_T2) & 1;
+    t.t2ex_sample = (pins(1) >> PIN_T2EX) & 1;
+  }
+}
+
+// Only a jump can land on itself; with no interrupt enabled and nothing
+// left to send, the program can never leave it.
+bool Machine::at_rest() const {
+  if (InterruptController::enabled(*this) || s.uart.transmit_ticks) return false;
+  std::uint8_t opcode = code_[s.pc];
+  return opcode == SJMP || opcode == LJMP || (opcode & 0x1F) == AJMP;
+}
+
+Event Machine::step() {
+  if (s.interrupts.powered_down) return Event::POWER_DOWN;
+  if (s.pin_position < pin_schedule_.size()) apply_pin_events();
+  polling_ = InterruptController::enabled(*this);
+  std::uint8_t sampled = polling_ ? InterruptController::requests(*this) : 0;
+  raised_ = 0;
+  if (s.interrupts.idle) {
+    advance(1);
+  } else {
+    std::uint16_t pc = s.pc;
+    if (!loaded_[pc]) return Event::OUTSIDE_CODE;
+    int cycles = execute(*this);
+    if (cycles == 0) return Event::UNDEFINED_OPCODE;
+    ++s.instructions;
+    advance(cycles);
+    if (observe_retired_ && observer_) observer_->retired(pc, s.cycles);
+    if (s.pc == pc && at_rest()) return Event::SELF_LOOP;
+  }
+  if (polling_) {
+    polling_ = false;
+    InterruptController::poll(*this, static_cast<std::uint8_t>(sampled | raised_));
+  } else {
+    s.interrupts.block_next = 0;
+  }
+  if (stack_overflow_) {
+    stack_overflow_ = false;
+    return Event::STACK_OVERFLOW;
+  }
+  if (stop_requested_) {
+    stop_requested_ = false;
+    return Event::WATCH;
+  }
+  return s.interrupts.powered_down ? Event::POWER_DOWN : Event::NONE;
+}
+
+Event Machine::run(std::uint64_t cycle_limit) {
+  while (s.cycles < cycle_limit) {
+    Event event = step();
+    if (event != Event::NONE) return event;
+    if (breakpoints_[s.pc]) return Event::BREAKPOINT;
+  }
+  return Event::NONE;
+}
+
+}  // namespace sim
