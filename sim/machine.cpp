@@ -277,11 +277,13 @@ void Machine::advance(int cycles) {
   bool timers = Timers::active(*this, timer2_);
   bool uart = Uart::active(*this);
   for (int i = 0; i < cycles; ++i) {
+    // Pins the outside drives from this cycle on count in its samples.
+    if (s.pin_position < pin_schedule_.size()) apply_pin_events();
     ++s.cycles;
     std::uint8_t before = polling_ ? InterruptController::requests(*this) : 0;
     InterruptController::sample_pins(*this);
     Overflows overflows = timers ? Timers::tick(*this, timer2_) : Overflows{};
-    if (uart) Uart::tick(*this, overflows);
+    if (uart || timers) Uart::tick(*this, overflows);
     if (polling_ && i + 1 < cycles)
       raised_ = static_cast<std::uint8_t>(raised_ | (InterruptController::requests(*this) & ~before));
   }
@@ -299,7 +301,7 @@ void Machine::advance(int cycles) {
 // Only a jump can land on itself; with no interrupt enabled and nothing
 // left to send, the program can never leave it.
 bool Machine::at_rest() const {
-  if (InterruptController::enabled(*this) || s.uart.transmit_ticks) return false;
+  if (InterruptController::enabled(*this) || s.uart.transmit_rollovers) return false;
   std::uint8_t opcode = code_[s.pc];
   return opcode == SJMP || opcode == LJMP || (opcode & 0x1F) == AJMP;
 }

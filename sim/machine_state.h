@@ -25,7 +25,8 @@ struct UartState {
   std::uint8_t receive_buffer = 0;  // what a read of SBUF gives
   std::uint8_t transmit_byte = 0;   // the byte being shifted out
   std::uint8_t transmit_ninth = 0;  // TB8 as it was when SBUF was written
-  std::uint16_t transmit_ticks = 0; // baud ticks left until TI; 0 when idle
+  std::uint8_t transmit_rollovers = 0;  // divider rollovers left until TI; 0 when idle
+  std::uint8_t divider = 0;         // the transmitter's divide-by-16 of the baud ticks
   std::uint16_t receive_ticks = 0;  // baud ticks left until RI; 0 when idle
   std::uint8_t receive_byte = 0;    // the byte being shifted in
   std::uint8_t clock_phase = 0;     // timer 1 overflows toward the next tick (SMOD 0)

@@ -13,17 +13,19 @@ enum Mode : std::uint8_t { SHIFT_REGISTER, EIGHT_BIT_VARIABLE, NINE_BIT_FIXED, N
 
 Mode mode_of(const Machine& m) { return static_cast<Mode>(m.sfr(SCON) >> MODE_SHIFT); }
 
-// Ticks from the start bit to TI: mode 0 sends 8 bits at one tick each; the
-// others set TI as the stop bit begins (after the start bit, 8 data bits and
-// in modes 2 and 3 the ninth).
-int transmit_ticks(Mode mode) {
+// Rollovers of the transmitter's divide-by-16 from the write to SBUF to TI:
+// the first starts the start bit, TI comes as the stop bit begins (after 8
+// data bits, and the ninth in modes 2 and 3). Mode 0 shifts a bit a machine
+// cycle, one cycle after the write.
+int transmit_rollovers(Mode mode) {
   switch (mode) {
-    case SHIFT_REGISTER: return 8;
-    case EIGHT_BIT_VARIABLE: return 9 * TICKS_PER_BIT;
-    default: return 10 * TICKS_PER_BIT;
+    case SHIFT_REGISTER: return 9;
+    case EIGHT_BIT_VARIABLE: return 10;
+    default: return 11;
   }
 }
-// Ticks to RI: the middle of the stop bit (mode 0: after the 8th bit).
+// Ticks from the start bit to RI: the middle of the stop bit (mode 0: after
+// the 8th bit). The receiver's divider starts at the start bit's edge.
 int receive_ticks(Mode mode) {
   switch (mode) {
     case SHIFT_REGISTER: return 8;
@@ -56,13 +58,13 @@ void set_flag(Machine& m, std::uint8_t flag) { m.sfr(SCON) = static_cast<std::ui
 
 void tick_transmitter(Machine& m, int ticks) {
   UartState& u = m.s.uart;
-  if (u.transmit_ticks == 0) return;
-  if (ticks >= u.transmit_ticks) {
-    u.transmit_ticks = 0;
+  bool every_tick = mode_of(m) == SHIFT_REGISTER;
+  for (int i = 0; i < ticks; ++i) {
+    u.divider = static_cast<std::uint8_t>((u.divider + 1) % TICKS_PER_BIT);
+    if (!u.transmit_rollovers || (!every_tick && u.divider != 0)) continue;
+    if (--u.transmit_rollovers != 0) continue;
     set_flag(m, SCON_TI);
     if (Observer* observer = m.observer()) observer->uart_sent(u.transmit_byte, m.s.cycles);
-  } else {
-    u.transmit_ticks = static_cast<std::uint16_t>(u.transmit_ticks - ticks);
   }
 }
 
@@ -97,7 +99,7 @@ void Uart::transmit(Machine& machine, std::uint8_t value) {
   UartState& u = machine.s.uart;
   u.transmit_byte = value;
   u.transmit_ninth = (machine.sfr(SCON) & SCON_TB8) ? 1 : 0;
-  u.transmit_ticks = static_cast<std::uint16_t>(transmit_ticks(mode_of(machine)));
+  u.transmit_rollovers = static_cast<std::uint8_t>(transmit_rollovers(mode_of(machine)));
 }
 
 void Uart::tick(Machine& machine, Overflows overflows) {
@@ -111,7 +113,7 @@ void Uart::tick(Machine& machine, Overflows overflows) {
 
 bool Uart::active(const Machine& machine) {
   const UartState& u = machine.s.uart;
-  if (u.transmit_ticks || u.receive_ticks) return true;
+  if (u.transmit_rollovers || u.receive_ticks) return true;
   return (machine.sfr(SCON) & SCON_REN) != 0;
 }
 

@@ -1,0 +1,121 @@
+#include "sim/history.h"
+
+#include <algorithm>
+
+namespace sim {
+
+History::History(Machine& machine, std::uint64_t interval, std::size_t max_snapshots)
+    : machine_(machine), interval_(interval > 0 ? interval : 1), max_snapshots_(max_snapshots > 1 ? max_snapshots : 2) {
+  clear();
+}
+
+void History::clear() {
+  snapshots_.clear();
+  inputs_.clear();
+  position_ = 0;
+  frontier_ = 0;
+  record();
+}
+
+void History::record() {
+  // After going back, the copies ahead are still the future that comes.
+  if (!snapshots_.empty() && snapshots_.back().position >= position_) return;
+  if (snapshots_.size() == max_snapshots_) snapshots_.pop_front();
+  snapshots_.push_back({position_, machine_.s});
+}
+
+std::uint64_t History::earliest() const { return snapshots_.front().position; }
+
+Event History::step() {
+  // Through a future already recorded, the pins driven then are driven again.
+  if (position_ < frontier_) {
+    auto at = std::lower_bound(inputs_.begin(), inputs_.end(), position_,
+                               [](const Input& input, std::uint64_t position) { return input.position < position; });
+    for (; at != inputs_.end() && at->position == position_; ++at) machine_.drive_pin(at->port, at->bit, at->level);
+  }
+  if (position_ % interval_ == 0) record();
+  Event event = machine_.step();
+  ++position_;
+  frontier_ = std::max(frontier_, position_);
+  return event;
+}
+
+Event History::run(std::uint64_t cycle_limit) {
+  while (machine_.s.cycles < cycle_limit) {
+    Event event = step();
+    if (event != Event::NONE) return event;
+    if (machine_.breakpoint(machine_.s.pc)) return Event::BREAKPOINT;
+  }
+  return Event::NONE;
+}
+
+void History::forget_future() {
+  // The states after the present belong to a future that no longer comes.
+  while (!snapshots_.empty() && snapshots_.back().position > position_) snapshots_.pop_back();
+  while (!inputs_.empty() && inputs_.back().position > position_) inputs_.pop_back();
+}
+
+void History::drive_pin(int port, int bit, int level) {
+  forget_future();
+  frontier_ = position_;
+  inputs_.push_back({position_, static_cast<std::uint8_t>(port), static_cast<std::uint8_t>(bit),
+                     static_cast<std::uint8_t>(level)});
+  machine_.drive_pin(port, bit, level);
+}
+
+std::size_t History::snapshot_at_or_before(std::uint64_t target) const {
+  std::size_t index = snapshots_.size() - 1;
+  while (index > 0 && snapshots_[index].position > target) --index;
+  return index;
+}
+
+// From the nearest copy forward, silently, with the logged inputs at their
+// steps. `last_breakpoint` receives the last step on the way whose state had
+// the PC at a breakpoint.
+void History::replay_to(std::uint64_t target, std::uint64_t* last_breakpoint, std::size_t from_index) {
+  const Snapshot& from = snapshots_[from_index];
+  Observer* observer = machine_.observer();
+  machine_.set_observer(nullptr);
+  machine_.s = from.state;
+  std::uint64_t at = from.position;
+  std::size_t input = 0;
+  while (input < inputs_.size() && inputs_[input].position < at) ++input;
+  for (;; ++at) {
+    for (; input < inputs_.size() && inputs_[input].position == at; ++input)
+      machine_.drive_pin(inputs_[input].port, inputs_[input].bit, inputs_[input].level);
+    if (at == target) break;
+    if (last_breakpoint && machine_.breakpoint(machine_.s.pc)) *last_breakpoint = at;
+    (void)machine_.step();
+  }
+  machine_.set_observer(observer);
+  position_ = target;
+}
+
+bool History::go_to(std::uint64_t target) {
+  if (target < earliest() || target > position_) return false;
+  if (target != position_) replay_to(target, nullptr, snapshot_at_or_before(target));
+  return true;
+}
+
+bool History::step_back() { return position_ > earliest() && go_to(position_ - 1); }
+
+Event History::run_back() {
+  // The intervals from the present back, each replayed forward for its last
+  // step at a breakpoint.
+  std::uint64_t end = position_;
+  while (end > earliest()) {
+    std::size_t index = snapshot_at_or_before(end - 1);
+    std::uint64_t start = snapshots_[index].position;
+    std::uint64_t found = end;
+    replay_to(end, &found, index);
+    if (found < end) {
+      replay_to(found, nullptr, index);
+      return Event::BREAKPOINT;
+    }
+    end = start;
+  }
+  replay_to(earliest(), nullptr, 0);
+  return Event::NONE;
+}
+
+}  // namespace sim
