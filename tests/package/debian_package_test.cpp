@@ -97,6 +97,7 @@ TEST_F(DebianPackage, InstalledProgramsRunWithTheirManPages) {
     programs.push_back(entry.path().filename().string());
   EXPECT_NE(std::find(programs.begin(), programs.end(), "korvax"), programs.end());
   EXPECT_NE(std::find(programs.begin(), programs.end(), "korvax-port"), programs.end());
+  EXPECT_NE(std::find(programs.begin(), programs.end(), "korvax-run"), programs.end());
   const std::string man_dir = root_ + "/usr/share/man";
   for (const std::string& program : programs) {
     RunResult found = run_program(work_, "env", {"MANPATH=" + man_dir, "man", "-w", program});
@@ -110,6 +111,12 @@ TEST_F(DebianPackage, InstalledProgramsRunWithTheirManPages) {
        "--gtest_filter=Fixtures/Golden.OutputsMatch/usage_without_arguments:Fixtures/Golden.OutputsMatch/example_blink"});
   EXPECT_EQ(golden.status, 0) << golden.output << golden.errors;
   EXPECT_NE(golden.output.find("[  PASSED  ] 2 tests."), std::string::npos) << golden.output;
+
+  // The installed runner assembles with its own code and runs the example.
+  RunResult run = run_program(project_with_blink("run"), root_ + "/usr/bin/korvax-run",
+                              {"blink.asm", "--seconds", "0.6", "--dump"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("\nSFR P0 FF SP 5F"), std::string::npos) << run.errors;
 }
 
 // The editor starts as a user's would, with no vimrc or init.vim, and with
