@@ -296,3 +296,47 @@ TEST(Machine, SameInputsGiveTheSameRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// Watches see the accesses of every path to an address (direct, indirect,
+// bit, implicit) and stop the run after the instruction when asked.
+TEST(Machine, WatchesStopAtTheAccessesTheyName) {
+  Machine machine = boot("mov r0,#40h\n mov 41h,#1\n mov a,@r0\n setb 1\n inc r0\n mov @r0,#7\n movx @r0,a");
+  struct Watcher : sim::Observer {
+    std::vector<std::string> seen;
+    bool accessed(sim::Space space, std::uint16_t address, bool write, std::uint8_t value) override {
+      seen.push_back(std::to_string(static_cast<int>(space)) + (write ? " w " : " r ") + std::to_string(address) +
+                     "=" + std::to_string(value));
+      return write;
+    }
+  } watcher;
+  machine.set_observer(&watcher);
+  machine.watch(sim::Space::DATA, 0x40, true);
+  machine.watch(sim::Space::DATA, 0x41, true);
+  machine.watch(sim::Space::DATA, 0x20, true);  // the byte of bit 01h
+  machine.watch(sim::Space::XDATA, 0xFF41, true);
+  EXPECT_EQ(machine.run(CYCLE_LIMIT), Event::WATCH);  // mov 41h,#1
+  EXPECT_EQ(machine.s.pc, 5);
+  EXPECT_EQ(machine.run(CYCLE_LIMIT), Event::WATCH);  // setb 1 (the read of 40h did not stop)
+  EXPECT_EQ(machine.run(CYCLE_LIMIT), Event::WATCH);  // mov @r0,#7
+  EXPECT_EQ(machine.run(CYCLE_LIMIT), Event::WATCH);  // movx @r0,a at P2 = FFh
+  finish(machine);
+  const std::vector<std::string> expected = {"0 w 65=1", "0 r 64=0", "0 w 32=2", "0 w 65=7", "2 w 65345=0"};
+  EXPECT_EQ(watcher.seen, expected);
+}
+
+// The image a run starts from is the object file korvax writes.
+TEST(Machine, InMemoryAssemblyGivesKorvaxsObjectFile) {
+  for (const char* example : {"blink", "hello_uart", "segments"}) {
+    std::string dir = make_temp_dir("korvax-example");
+    std::string source = read_file(std::string(KORVAX_SOURCE_DIR) + "/examples/" + example + ".asm");
+    write_file(dir + "/" + example + ".asm", source);
+    RunResult assembled = run_program(dir, KORVAX_BINARY, {std::string(example) + ".asm", "-o"});
+    ASSERT_EQ(assembled.status, 0) << example;
+    sim::AssembledProgram program = sim::assemble_program(dir + "/" + example + ".asm", {});
+    EXPECT_EQ(program.object_file, read_file(dir + "/" + example + ".obj")) << example;
+  }
+}
+
+}  // namespace
