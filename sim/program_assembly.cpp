@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "driver/console.h"
 #include "driver/memory_file_system.h"
@@ -51,22 +52,17 @@ std::string console_text() {
   return text;
 }
 
-// One symbol a line: "L name value", "E name value" or "E name -".
+// One symbol a line: "L value name", "E value name text" or "E - name text".
 std::string symbol_lines() {
   std::string lines;
-  char value[16];
-  for (const SymbolEntry* head : labels.buckets) {
-    for (const SymbolEntry* entry = head; entry; entry = entry->next) {
-      std::snprintf(value, sizeof value, "%u", entry->value);
-      lines += std::string("L ") + entry->name() + ' ' + value + '\n';
-    }
-  }
+  for (const SymbolEntry* head : labels.buckets)
+    for (const SymbolEntry* entry = head; entry; entry = entry->next)
+      lines += "L " + std::to_string(entry->value) + ' ' + entry->name() + '\n';
   for (const SymbolEntry* head : equates.buckets) {
     for (const SymbolEntry* entry = head; entry; entry = entry->next) {
       std::uint16_t word = 0;
       bool known = evaluate_word(entry->text, &word) == EVAL_OK;
-      std::snprintf(value, sizeof value, "%u", word);
-      lines += std::string("E ") + entry->name() + ' ' + (known ? value : "-") + '\n';
+      lines += std::string("E ") + (known ? std::to_string(word) : "-") + ' ' + entry->name() + ' ' + entry->text + '\n';
     }
   }
   return lines;
@@ -87,8 +83,10 @@ std::string symbol_lines() {
 
 void end_of_fatal_run(int status) { send_report(status, true); }
 
-[[noreturn]] void run_child(const std::string& source, const std::vector<std::string>& options, int fd) {
+[[noreturn]] void run_child(const std::string& source, const std::vector<std::string>& options,
+                            const std::string& folder, int fd) {
   report_fd = fd;
+  if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(2);
   int nothing = ::open("/dev/null", O_RDONLY);
   if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
   int console = ::memfd_create("korvax-console", 0);
@@ -127,21 +125,24 @@ void read_symbols(const std::string& lines, std::vector<AssembledSymbol>& symbol
     if (end == std::string::npos) end = lines.size();
     std::string line = lines.substr(at, end - at);
     at = end + 1;
-    std::size_t space = line.rfind(' ');
-    if (line.size() < 4 || space == std::string::npos || space < 2) continue;
+    std::size_t value_end = line.find(' ', 2);
+    if (line.size() < 5 || line[1] != ' ' || value_end == std::string::npos) continue;
+    std::size_t name_end = line.find(' ', value_end + 1);
     AssembledSymbol symbol;
     symbol.label = line[0] == 'L';
-    symbol.name = line.substr(2, space - 2);
-    std::string value = line.substr(space + 1);
+    std::string value = line.substr(2, value_end - 2);
     symbol.has_value = value != "-";
     if (symbol.has_value) symbol.value = static_cast<std::uint16_t>(std::strtoul(value.c_str(), nullptr, 10));
+    symbol.name = line.substr(value_end + 1, name_end == std::string::npos ? std::string::npos : name_end - value_end - 1);
+    if (!symbol.label && name_end != std::string::npos) symbol.text = line.substr(name_end + 1);
     symbols.push_back(std::move(symbol));
   }
 }
 
 }  // namespace
 
-AssembledProgram assemble_program(const std::string& source, const std::vector<std::string>& options) {
+AssembledProgram assemble_program(const std::string& source, const std::vector<std::string>& options,
+                                  const std::string& folder) {
   AssembledProgram program;
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return program;
@@ -154,7 +155,7 @@ AssembledProgram assemble_program(const std::string& source, const std::vector<s
   }
   if (child == 0) {
     ::close(pipe_ends[0]);
-    run_child(source, options, pipe_ends[1]);
+    run_child(source, options, folder, pipe_ends[1]);
   }
   ::close(pipe_ends[1]);
   std::string report;

@@ -14,6 +14,7 @@ struct AssembledSymbol {
   std::uint16_t value = 0;
   bool has_value = true;     // an EQU text that evaluates
   bool label = true;         // else an EQU name
+  std::string text;          // an EQU name's text
 };
 
 struct AssembledProgram {
@@ -29,8 +30,11 @@ struct AssembledProgram {
 };
 
 // Assembles `source` (a path as on korvax's command line) with the option
-// words `options` ("-8031", "-c") added, from the current folder.
-AssembledProgram assemble_program(const std::string& source, const std::vector<std::string>& options);
+// words `options` ("-8031", "-c") added, in `folder` (the current folder when
+// empty): relative names of the source, its includes and the map file's
+// entries count from there.
+AssembledProgram assemble_program(const std::string& source, const std::vector<std::string>& options,
+                                  const std::string& folder = "");
 
 // The value of the label or EQU name `name` under the program's case rule;
 // false when there is none or its text has no value.
