@@ -95,14 +95,6 @@ class Runner : public sim::Observer {
   }
 };
 
-const SfrTable& name_set(sim::Chip chip) {
-  switch (chip) {
-    case sim::Chip::C80535: return sfr_table_80535();
-    case sim::Chip::C80537: return sfr_table_80537();
-    default: return sfr_table_8032();
-  }
-}
-
 int run(const sim::RunOptions& options) {
   sim::CodeImage image;
   SourceLines lines;
@@ -158,7 +150,7 @@ int run(const sim::RunOptions& options) {
   std::vector<sim::TracedSfr> traced;
   for (const std::string& sfr : options.vcd_sfrs) {
     std::uint8_t address = 0;
-    if (name_set(options.chip).lookup_value(sfr.c_str(), &address) != 0 || address < 0x80) {
+    if (sim::name_set(options.chip).lookup_value(sfr.c_str(), &address) != 0 || address < 0x80) {
       say("--vcd-sfr " + sfr + " is not an SFR of the chip");
       return NOT_MADE;
     }

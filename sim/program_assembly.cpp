@@ -94,8 +94,8 @@ void end_of_fatal_run(int status) { send_report(status, true); }
   ::dup2(console, STDOUT_FILENO);
   static MemoryFileSystem files;
   child_files = &files;
-  char folder[4096];
-  files.read_disk_under(::getcwd(folder, sizeof folder) ? folder : ".");
+  char here[4096];
+  files.read_disk_under(::getcwd(here, sizeof here) ? here : ".");
   files.install();
   set_program_end_hook(end_of_fatal_run);
 

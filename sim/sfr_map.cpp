@@ -3,6 +3,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "lexicon/sfr_tables.h"
+
 namespace sim {
 
 namespace {
@@ -62,5 +64,13 @@ bool chip_of_option(const char* option, Chip* chip) {
 }
 
 const char* chip_option(Chip chip) { return row_of(chip).option; }
+
+const SfrTable& name_set(Chip chip) {
+  switch (chip) {
+    case Chip::C80535: return sfr_table_80535();
+    case Chip::C80537: return sfr_table_80537();
+    default: return sfr_table_8032();
+  }
+}
 
 }  // namespace sim

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class SfrTable;
+
 namespace sim {
 
 // The chips the simulator models; each takes the assembler's name set of
@@ -65,5 +67,7 @@ struct ResetValue {
 [[nodiscard]] bool chip_of_option(const char* option, Chip* chip);
 // The option word of `chip`, as the assembler takes it.
 [[nodiscard]] const char* chip_option(Chip chip);
+// The assembler's SFR, bit and vector names of `chip`.
+[[nodiscard]] const SfrTable& name_set(Chip chip);
 
 }  // namespace sim
