@@ -41,8 +41,8 @@ void jump_relative_if(Machine& m, bool taken) {
   if (taken) m.s.pc = static_cast<std::uint16_t>(m.s.pc + offset);
 }
 void push_pc(Machine& m) {
-  m.push(static_cast<std::uint8_t>(m.s.pc));
-  m.push(static_cast<std::uint8_t>(m.s.pc >> 8));
+  m.push(static_cast<std::uint8_t>(m.s.pc), MARK_CALL);
+  m.push(static_cast<std::uint8_t>(m.s.pc >> 8), MARK_CALL);
 }
 std::uint16_t pop_pc(Machine& m) {
   unsigned high = m.pop();

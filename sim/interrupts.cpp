@@ -104,8 +104,8 @@ int InterruptController::poll(Machine& machine, std::uint8_t sampled) {
     machine.sfr(PCON) = static_cast<std::uint8_t>(machine.sfr(PCON) & ~PCON_IDL);
   }
   std::uint16_t return_address = machine.s.pc;
-  machine.push(static_cast<std::uint8_t>(return_address));
-  machine.push(static_cast<std::uint8_t>(return_address >> 8));
+  machine.push(static_cast<std::uint8_t>(return_address), MARK_INTERRUPT);
+  machine.push(static_cast<std::uint8_t>(return_address >> 8), MARK_INTERRUPT);
   machine.s.pc = interrupt_vectors[source];
   machine.advance(CALL_CYCLES);
   if (Observer* observer = machine.observer())

@@ -245,11 +245,12 @@ std::uint8_t Machine::read_code(std::uint16_t address) {
   return value;
 }
 
-void Machine::push(std::uint8_t value) {
+void Machine::push(std::uint8_t value, StackMark mark) {
   auto sp = static_cast<std::uint8_t>(sfr(SP) + 1);
   if (sp == 0 || sp >= ram_size_) stack_overflow_ = true;
   set_sfr(SP, sp);
   write_indirect(sp, value);
+  s.stack_marks[sp] = mark;
 }
 
 std::uint8_t Machine::pop() {

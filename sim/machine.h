@@ -147,7 +147,8 @@ class Machine {
   [[nodiscard]] std::uint8_t read_xram(std::uint16_t address);
   void write_xram(std::uint16_t address, std::uint8_t value);
   [[nodiscard]] std::uint8_t read_code(std::uint16_t address);
-  void push(std::uint8_t value);
+  // `mark` tells what pushed the byte (MachineState::stack_marks).
+  void push(std::uint8_t value, StackMark mark = MARK_DATA);
   [[nodiscard]] std::uint8_t pop();
   // RETI: the interrupt controller ends the running level.
   void return_from_interrupt();

@@ -41,6 +41,8 @@ struct InterruptState {
   std::uint8_t powered_down = 0;    // PCON.PD set: everything stops
 };
 
+enum StackMark : std::uint8_t { MARK_DATA, MARK_CALL, MARK_INTERRUPT };
+
 struct MachineState {
   std::uint64_t cycles = 0;        // machine cycles since reset
   std::uint64_t instructions = 0;  // instructions retired since reset
@@ -52,6 +54,9 @@ struct MachineState {
   TimerState timers;
   UartState uart;
   InterruptState interrupts;
+  // What pushed each internal RAM byte: a debugger reads the call stack
+  // from the return addresses that calls and interrupts left.
+  std::uint8_t stack_marks[256] = {};
   std::uint8_t xram[XRAM_SIZE] = {};
 };
 
