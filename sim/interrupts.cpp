@@ -37,7 +37,7 @@ std::uint8_t priorities(const Machine& m) {
 }
 
 void sample(Machine& m, std::uint8_t& last, int pin, std::uint8_t trigger, std::uint8_t flag) {
-  bool level = (m.pins(3) >> pin) & 1;
+  bool level = (m.sampled_pins(3) >> pin) & 1;
   std::uint8_t& tcon = m.sfr(TCON);
   if (tcon & trigger) {
     if (last && !level) tcon = static_cast<std::uint8_t>(tcon | flag);
@@ -51,12 +51,12 @@ void sample(Machine& m, std::uint8_t& last, int pin, std::uint8_t trigger, std::
 
 std::uint8_t InterruptController::requests(const Machine& machine) {
   std::uint8_t bits = 0;
-  std::size_t sources = has_timer2(machine.chip()) ? INTERRUPT_SOURCE_COUNT : INTERRUPT_SOURCE_COUNT - 1;
-  for (std::size_t source = 0; source < sources; ++source) {
+  for (std::size_t source = 0; source < INTERRUPT_SOURCE_COUNT; ++source) {
     const RequestFlag& flag = request_flags[source];
     if (machine.sfr(flag.address) & flag.flags) bits = static_cast<std::uint8_t>(bits | 1u << source);
   }
-  return bits;
+  // Without timer 2, T2CON is a plain register.
+  return machine.timer2_ ? bits : static_cast<std::uint8_t>(bits & ~(1u << SOURCE_TIMER2));
 }
 
 void InterruptController::sample_pins(Machine& machine) {
@@ -103,13 +103,16 @@ int InterruptController::poll(Machine& machine, std::uint8_t sampled) {
     state.idle = 0;
     machine.sfr(PCON) = static_cast<std::uint8_t>(machine.sfr(PCON) & ~PCON_IDL);
   }
+  machine.devices_changed();
   std::uint16_t return_address = machine.s.pc;
   machine.push(static_cast<std::uint8_t>(return_address), MARK_INTERRUPT);
   machine.push(static_cast<std::uint8_t>(return_address >> 8), MARK_INTERRUPT);
   machine.s.pc = interrupt_vectors[source];
   machine.advance(CALL_CYCLES);
-  if (Observer* observer = machine.observer())
+  if (Observer* observer = machine.observer()) {
     observer->interrupt_entered(static_cast<InterruptSource>(source), return_address);
+    machine.devices_changed();
+  }
   return source;
 }
 

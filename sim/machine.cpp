@@ -1,6 +1,7 @@
 #include "sim/machine.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "sim/cpu.h"
 #include "sim/interrupts.h"
@@ -15,6 +16,12 @@ constexpr std::uint8_t PORT_ADDRESSES[4] = {P0, P1, P2, P3};
 constexpr std::uint8_t BIT_AREA = 0x20;  // bit addresses 00h-7Fh live in 20h-2Fh
 constexpr std::uint8_t FIRST_SFR = 0x80;
 constexpr std::uint8_t SJMP = 0x80, LJMP = 0x02, AJMP = 0x01;  // the jumps that can target themselves
+// The CPU's own registers among the SFRs: no device reads them.
+constexpr std::uint8_t CPU_REGISTERS[] = {ACC, B, PSW, SP, DPL, DPH};
+
+bool cpu_register(std::uint8_t address) {
+  return std::find(std::begin(CPU_REGISTERS), std::end(CPU_REGISTERS), address) != std::end(CPU_REGISTERS);
+}
 
 std::size_t space_size(Space space) {
   switch (space) {
@@ -45,7 +52,7 @@ Machine::Machine(Chip chip, double crystal_hz)
       ram_size_(internal_ram_size(chip)),
       timer2_(has_timer2(chip)),
       code_(CODE_SIZE, 0),
-      loaded_(CODE_SIZE, false),
+      loaded_(CODE_SIZE, 0),
       breakpoints_(CODE_SIZE, 0) {
   for (std::size_t space = 0; space < 4; ++space) watches_[space].assign(space_size(static_cast<Space>(space)) / 8, 0);
   reset();
@@ -54,8 +61,8 @@ Machine::Machine(Chip chip, double crystal_hz)
 void Machine::load(const std::vector<std::uint8_t>& code, const std::vector<bool>& loaded) {
   code_ = code;
   code_.resize(CODE_SIZE, 0);
-  loaded_ = loaded;
-  loaded_.resize(CODE_SIZE, false);
+  loaded_.assign(loaded.begin(), loaded.end());
+  loaded_.resize(CODE_SIZE, 0);
   reset();
 }
 
@@ -65,6 +72,7 @@ void Machine::reset() {
   const ResetValue* values = reset_values(chip_, &count);
   for (std::size_t i = 0; i < count; ++i) s.sfr[values[i].address - FIRST_SFR] = values[i].value;
   stop_requested_ = false;
+  devices_changed();
 }
 
 // ---- Inputs ----
@@ -74,6 +82,7 @@ void Machine::drive_pin(int port, int bit, int level) {
   auto mask = static_cast<std::uint8_t>(1u << bit);
   s.pins_in[port] = static_cast<std::uint8_t>(level ? s.pins_in[port] | mask : s.pins_in[port] & ~mask);
   port_written(port, old_pins);
+  devices_changed();
 }
 
 void Machine::schedule_pins(std::vector<PinEvent> events) {
@@ -81,6 +90,7 @@ void Machine::schedule_pins(std::vector<PinEvent> events) {
                    [](const PinEvent& a, const PinEvent& b) { return a.cycle < b.cycle; });
   pin_schedule_ = std::move(events);
   s.pin_position = 0;
+  devices_changed();
 }
 
 void Machine::add_uart_input(const std::uint8_t* bytes, std::size_t size) {
@@ -125,6 +135,7 @@ bool Machine::watched(Space space, std::uint16_t address) const {
 void Machine::report_access(Space space, std::uint16_t address, bool write, std::uint8_t value) {
   if (!observer_ || !watched(space, address)) return;
   if (observer_->accessed(space, address, write, value)) stop_requested_ = true;
+  devices_changed();  // the observer may have changed the machine
 }
 
 // ---- Memory interface ----
@@ -184,6 +195,7 @@ void Machine::write_direct(std::uint8_t address, std::uint8_t value) {
   }
   if (port >= 0) port_written(port, old_pins);
   if (any_watch_) report_access(Space::SFR, address, true, value);
+  if (!cpu_register(address)) devices_changed();
 }
 
 void Machine::poke_direct(std::uint8_t address, std::uint8_t value) {
@@ -199,6 +211,7 @@ void Machine::poke_direct(std::uint8_t address, std::uint8_t value) {
   std::uint8_t old_pins = port >= 0 ? pins(port) : 0;
   sfr(address) = value;
   if (port >= 0) port_written(port, old_pins);
+  devices_changed();
 }
 
 // Indirect addresses above the chip's internal RAM read FFh and take no
@@ -262,12 +275,18 @@ std::uint8_t Machine::pop() {
 
 void Machine::return_from_interrupt() {
   InterruptController::leave(*this);
-  if (observer_) observer_->interrupt_left(s.pc);
+  if (observer_) {
+    observer_->interrupt_left(s.pc);
+    devices_changed();
+  }
 }
 
 void Machine::port_written(int port, std::uint8_t old_pins) {
   std::uint8_t now = pins(port);
-  if (now != old_pins && observer_) observer_->pins_changed(port, old_pins, now, s.cycles);
+  if (now != old_pins && observer_) {
+    observer_->pins_changed(port, old_pins, now, s.cycles);
+    devices_changed();
+  }
 }
 
 // ---- Running ----
@@ -275,8 +294,32 @@ void Machine::port_written(int port, std::uint8_t old_pins) {
 // The devices count the instruction's cycles after it ran. Requests that the
 // devices raise before the last of them count for this instruction's poll.
 void Machine::advance(int cycles) {
+  if (s.cycles + static_cast<std::uint64_t>(cycles) <= quiet_until_) {
+    // Nothing has changed since the devices were found quiet.
+    s.cycles += static_cast<std::uint64_t>(cycles);
+    if (quiet_timers_) Timers::count(*this, quiet_timers_, static_cast<std::uint32_t>(cycles));
+    if (quiet_ticks_) Uart::skip(*this, static_cast<std::uint64_t>(cycles) * static_cast<std::uint64_t>(quiet_ticks_));
+    return;
+  }
+  tick_devices(cycles);
+}
+
+void Machine::tick_devices(int cycles) {
   bool timers = Timers::active(*this, timer2_);
   bool uart = Uart::active(*this);
+  if (quiet(cycles, timers, uart)) {
+    skip(cycles, timers, uart);
+    // They stay quiet until a timer overflows or a pin event comes, unless
+    // the program or the outside changes them first (devices_changed).
+    quiet_until_ = timers ? s.cycles + Timers::quiet_cycles(*this, timer2_) : UINT64_MAX;
+    if (s.pin_position < pin_schedule_.size())
+      quiet_until_ = std::min(quiet_until_, pin_schedule_[s.pin_position].cycle - 1);
+    quiet_timers_ = timers ? Timers::counting(*this) : 0;
+    quiet_ticks_ = uart || timers ? Uart::quiet_ticks(*this) : 0;
+    quiet_enabled_ = InterruptController::enabled(*this);
+    quiet_requests_ = InterruptController::requests(*this);
+    return;
+  }
   for (int i = 0; i < cycles; ++i) {
     // Pins the outside drives from this cycle on count in its samples.
     if (s.pin_position < pin_schedule_.size()) apply_pin_events();
@@ -288,15 +331,33 @@ void Machine::advance(int cycles) {
     if (polling_ && i + 1 < cycles)
       raised_ = static_cast<std::uint8_t>(raised_ | (InterruptController::requests(*this) & ~before));
   }
-  if (!timers) {
-    // Idle timers still sample their pins, so that starting one later sees
-    // no edge that happened before.
-    TimerState& t = s.timers;
-    t.t0_sample = (pins(3) >> PIN_T0) & 1;
-    t.t1_sample = (pins(3) >> PIN_T1) & 1;
-    t.t2_sample = (pins(1) >> PIN_T2) & 1;
-    t.t2ex_sample = (pins(1) >> PIN_T2EX) & 1;
-  }
+  // Idle timers still sample their pins, so that starting one later sees
+  // no edge that happened before.
+  if (!timers) Timers::sample(*this, true);
+}
+
+// Whether the devices would only count during the next `cycles`: no pin
+// event, no overflow, nothing for the UART to do. Then the INT0/INT1
+// samples and the counter inputs change in the first cycle at most.
+bool Machine::quiet(int cycles, bool timers, bool uart) const {
+  auto end = s.cycles + static_cast<std::uint64_t>(cycles);
+  if (s.pin_position < pin_schedule_.size() && pin_schedule_[s.pin_position].cycle <= end) return false;
+  if ((uart || timers) && !Uart::quiet(*this)) return false;
+  return !timers || Timers::quiet_cycles(*this, timer2_) >= static_cast<std::uint32_t>(cycles);
+}
+
+// The cycles of a quiet stretch at once, with the same effects as ticking
+// them one by one.
+void Machine::skip(int cycles, bool timers, bool uart) {
+  std::uint8_t before = polling_ ? InterruptController::requests(*this) : 0;
+  InterruptController::sample_pins(*this);
+  if (polling_ && cycles > 1)
+    raised_ = static_cast<std::uint8_t>(raised_ | (InterruptController::requests(*this) & ~before));
+  auto count = static_cast<std::uint32_t>(cycles);
+  s.cycles += count;
+  if (timers) Timers::skip(*this, count, timer2_);
+  if (uart || timers) Uart::skip(*this, count * static_cast<std::uint64_t>(Uart::quiet_ticks(*this)));
+  if (!timers) Timers::sample(*this, true);
 }
 
 // Only a jump can land on itself; with no interrupt enabled and nothing
@@ -307,12 +368,21 @@ bool Machine::at_rest() const {
   return opcode == SJMP || opcode == LJMP || (opcode & 0x1F) == AJMP;
 }
 
+// The state may have been changed from outside since the last call.
 Event Machine::step() {
+  devices_changed();
+  return step_once();
+}
+
+Event Machine::step_once() {
   if (s.interrupts.powered_down) return Event::POWER_DOWN;
   if (s.pin_position < pin_schedule_.size()) apply_pin_events();
-  polling_ = InterruptController::enabled(*this);
-  std::uint8_t sampled = polling_ ? InterruptController::requests(*this) : 0;
+  bool quiet = s.cycles < quiet_until_;
+  polling_ = quiet ? quiet_enabled_ : InterruptController::enabled(*this);
+  std::uint8_t sampled = !polling_ ? 0 : quiet ? quiet_requests_ : InterruptController::requests(*this);
   raised_ = 0;
+  for (int port = 0; port < 4; ++port) sampled_latches_[port] = s.sfr[port << 4];
+  s.uart.transmit_written = 0;
   if (s.interrupts.idle) {
     advance(1);
   } else {
@@ -322,15 +392,24 @@ Event Machine::step() {
     if (cycles == 0) return Event::UNDEFINED_OPCODE;
     ++s.instructions;
     advance(cycles);
-    if (observe_retired_ && observer_) observer_->retired(pc, s.cycles);
+    // A port written now reaches the samplers from the next cycle on: the
+    // quiet stretch found with the old latches ends here.
+    for (int port = 0; port < 4; ++port)
+      if (s.sfr[port << 4] != sampled_latches_[port]) devices_changed();
+    if (observe_retired_ && observer_) {
+      observer_->retired(pc, s.cycles);
+      devices_changed();
+    }
     if (s.pc == pc && at_rest()) return Event::SELF_LOOP;
   }
-  if (polling_) {
-    polling_ = false;
-    InterruptController::poll(*this, static_cast<std::uint8_t>(sampled | raised_));
-  } else {
+  // Without a request sampled, the poll would only end the blocking.
+  auto pending = static_cast<std::uint8_t>(sampled | raised_);
+  bool poll = polling_ && pending;
+  polling_ = false;
+  if (poll)
+    InterruptController::poll(*this, pending);
+  else
     s.interrupts.block_next = 0;
-  }
   if (stack_overflow_) {
     stack_overflow_ = false;
     return Event::STACK_OVERFLOW;
@@ -343,8 +422,9 @@ Event Machine::step() {
 }
 
 Event Machine::run(std::uint64_t cycle_limit) {
+  devices_changed();
   while (s.cycles < cycle_limit) {
-    Event event = step();
+    Event event = step_once();
     if (event != Event::NONE) return event;
     if (breakpoints_[s.pc]) return Event::BREAKPOINT;
   }

@@ -107,12 +107,18 @@ class Machine {
   // ---- State, without side effects on the machine ----
   MachineState s;
   [[nodiscard]] const std::vector<std::uint8_t>& code() const { return code_; }
-  [[nodiscard]] bool loaded(std::uint16_t address) const { return loaded_[address]; }
+  [[nodiscard]] bool loaded(std::uint16_t address) const { return loaded_[address] != 0; }
   [[nodiscard]] std::size_t ram_size() const { return ram_size_; }
   // A direct address as an instruction would read it (ports give their pins).
   [[nodiscard]] std::uint8_t peek_direct(std::uint8_t address) const;
   // A port's pin levels: latch and outside together.
   [[nodiscard]] std::uint8_t pins(int port) const { return static_cast<std::uint8_t>(s.sfr[port << 4] & s.pins_in[port]); }
+  // The pins as the devices sample them during an instruction: a port write
+  // reaches the pin only in the cycle after its instruction, the outside's
+  // levels at once.
+  [[nodiscard]] std::uint8_t sampled_pins(int port) const {
+    return static_cast<std::uint8_t>(sampled_latches_[port] & s.pins_in[port]);
+  }
   [[nodiscard]] std::uint8_t psw() const;
   [[nodiscard]] std::uint8_t acc() const { return s.sfr[ACC - 0x80]; }
   [[nodiscard]] std::uint16_t dptr() const { return static_cast<std::uint16_t>(s.sfr[DPH - 0x80] << 8 | s.sfr[DPL - 0x80]); }
@@ -161,6 +167,13 @@ class Machine {
  private:
   void apply_pin_events();
   void advance(int cycles);
+  void tick_devices(int cycles);
+  [[nodiscard]] bool quiet(int cycles, bool timers, bool uart) const;
+  void skip(int cycles, bool timers, bool uart);
+  Event step_once();
+  // Something the devices depend on may have changed: the next advance
+  // checks again whether they only count.
+  void devices_changed() { quiet_until_ = 0; }
   bool watched(Space space, std::uint16_t address) const;
   void report_access(Space space, std::uint16_t address, bool write, std::uint8_t value);
   [[nodiscard]] bool at_rest() const;
@@ -170,14 +183,23 @@ class Machine {
   std::size_t ram_size_;
   bool timer2_;
   std::vector<std::uint8_t> code_;
-  std::vector<bool> loaded_;
+  std::vector<std::uint8_t> loaded_;  // 1 where a record loaded code (a byte each: the step reads it)
   std::vector<std::uint8_t> breakpoints_;
   std::vector<std::uint8_t> watches_[4];  // one bit per address of each Space
   bool any_watch_ = false;
   bool stop_requested_ = false;
   bool stack_overflow_ = false;
+  std::uint8_t sampled_latches_[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // the port latches before the instruction in progress
   bool polling_ = false;      // this step ends with an interrupt poll
   std::uint8_t raised_ = 0;   // requests the devices raised before the step's last cycle
+  // Up to this cycle the devices only count (see advance): the timers of
+  // quiet_timers_ (Timers::counting) and quiet_ticks_ baud ticks a cycle.
+  // Meanwhile IE and the request flags stay as they were then.
+  std::uint64_t quiet_until_ = 0;
+  std::uint8_t quiet_timers_ = 0;
+  int quiet_ticks_ = 0;
+  bool quiet_enabled_ = false;
+  std::uint8_t quiet_requests_ = 0;
   Observer* observer_ = nullptr;
   bool observe_retired_ = false;
   std::vector<std::uint8_t> uart_input_;

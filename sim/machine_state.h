@@ -26,6 +26,7 @@ struct UartState {
   std::uint8_t transmit_byte = 0;   // the byte being shifted out
   std::uint8_t transmit_ninth = 0;  // TB8 as it was when SBUF was written
   std::uint8_t transmit_rollovers = 0;  // divider rollovers left until TI; 0 when idle
+  std::uint8_t transmit_written = 0;    // SBUF was written by the instruction in progress
   std::uint8_t divider = 0;         // the transmitter's divide-by-16 of the baud ticks
   std::uint16_t receive_ticks = 0;  // baud ticks left until RI; 0 when idle
   std::uint8_t receive_byte = 0;    // the byte being shifted in

@@ -61,7 +61,9 @@ void tick_transmitter(Machine& m, int ticks) {
   bool every_tick = mode_of(m) == SHIFT_REGISTER;
   for (int i = 0; i < ticks; ++i) {
     u.divider = static_cast<std::uint8_t>((u.divider + 1) % TICKS_PER_BIT);
-    if (!u.transmit_rollovers || (!every_tick && u.divider != 0)) continue;
+    // The write lands at the end of its instruction: the countdown starts
+    // with the cycles after it.
+    if (!u.transmit_rollovers || u.transmit_written || (!every_tick && u.divider != 0)) continue;
     if (--u.transmit_rollovers != 0) continue;
     set_flag(m, SCON_TI);
     if (Observer* observer = m.observer()) observer->uart_sent(u.transmit_byte, m.s.cycles);
@@ -100,6 +102,7 @@ void Uart::transmit(Machine& machine, std::uint8_t value) {
   u.transmit_byte = value;
   u.transmit_ninth = (machine.sfr(SCON) & SCON_TB8) ? 1 : 0;
   u.transmit_rollovers = static_cast<std::uint8_t>(transmit_rollovers(mode_of(machine)));
+  u.transmit_written = 1;
 }
 
 void Uart::tick(Machine& machine, Overflows overflows) {
@@ -115,6 +118,20 @@ bool Uart::active(const Machine& machine) {
   const UartState& u = machine.s.uart;
   if (u.transmit_rollovers || u.receive_ticks) return true;
   return (machine.sfr(SCON) & SCON_REN) != 0;
+}
+
+bool Uart::quiet(const Machine& machine) {
+  const UartState& u = machine.s.uart;
+  std::uint8_t scon = machine.sfr(SCON);
+  bool waiting = (scon & SCON_REN) && !(scon & SCON_RI);
+  return !u.transmit_rollovers && !u.receive_ticks && !waiting;
+}
+
+int Uart::quiet_ticks(const Machine& machine) { return ticks_of(machine, Overflows{}, 0, true, machine.timer2_); }
+
+void Uart::skip(Machine& machine, std::uint64_t ticks) {
+  UartState& u = machine.s.uart;
+  u.divider = static_cast<std::uint8_t>((u.divider + ticks) % TICKS_PER_BIT);
 }
 
 }  // namespace sim

@@ -21,6 +21,12 @@ class Uart {
   static void tick(Machine& machine, Overflows overflows);
   // Whether a tick can change anything.
   [[nodiscard]] static bool active(const Machine& machine);
+  // Whether ticks without a timer overflow change no more than the
+  // transmitter's divider: nothing to send or take in, no wait for input.
+  [[nodiscard]] static bool quiet(const Machine& machine);
+  // The baud ticks of such a cycle, and `ticks` of them at once.
+  [[nodiscard]] static int quiet_ticks(const Machine& machine);
+  static void skip(Machine& machine, std::uint64_t ticks);
 };
 
 }  // namespace sim

@@ -1,0 +1,73 @@
+// The simulator's WebAssembly module (web/sim_module.cpp) under node against
+// the native korvax-run: the same object files run to their final self loop
+// must end with the same PC, cycle and instruction counts, registers and
+// internal RAM as korvax-run's --dump prints them.
+//   KORVAX_SIM_MODULE=wasm/web/korvax-sim.js KORVAX_BINARY=korvax KORVAX_RUN_BINARY=sim/korvax-run \
+//     node --test tests/web/sim_module_test.mjs
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { copyFileSync, mkdtempSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const { KORVAX_SIM_MODULE, KORVAX_BINARY, KORVAX_RUN_BINARY } = process.env;
+const SELF_LOOP = 7;  // sim::Event
+const CYCLE_LIMIT = 5e6;
+const PROGRAMS = ['bits_logic', 'bubble_sort', 'subroutines', 'table_sum'].map((name) => `tests/simulator/programs/${name}.asm`)
+  .concat(['examples/hello_uart.asm']);
+
+const hex2 = (value) => value.toString(16).toUpperCase().padStart(2, '0');
+
+// korvax-run's dump lines the module can give too.
+function nativeDump(objectFile) {
+  const run = spawnSync(KORVAX_RUN_BINARY, [objectFile, '--dump'], { encoding: 'latin1' });
+  assert.equal(run.status, 0, run.stderr);  // the dump goes to standard error
+  return run.stderr.split('\n').filter((line) => /^(PC|CYCLES|INSTRUCTIONS|IRAM) /.test(line) || line.startsWith('A '));
+}
+
+function moduleDump(sim, objectText) {
+  const machine = sim._sim_create(1, 12e6);
+  try {
+    const error = sim.ccall('sim_load_hex', 'string', ['number', 'string'], [machine, objectText]);
+    assert.ok(!error, error);
+    assert.equal(sim._sim_run(machine, CYCLE_LIMIT), SELF_LOOP);
+    const direct = (address) => hex2(sim._sim_peek_direct(machine, address));
+    const iram = sim.HEAPU8.subarray(sim._sim_iram(machine), sim._sim_iram(machine) + 256);
+    const lines = [
+      `PC ${sim._sim_pc(machine).toString(16).toUpperCase().padStart(4, '0')}`,
+      `A ${direct(0xe0)}  B ${direct(0xf0)}  PSW ${hex2(sim._sim_psw(machine))}  SP ${direct(0x81)}  DPTR ${direct(0x83)}${direct(0x82)}`,
+      `CYCLES ${sim._sim_cycles(machine)}`,
+      `INSTRUCTIONS ${sim._sim_instructions(machine)}`,
+    ];
+    for (let row = 0; row < 256; row += 16)
+      lines.push(`IRAM ${hex2(row)}: ${[...iram.subarray(row, row + 16)].map(hex2).join(' ')}`);
+    return lines;
+  } finally {
+    sim._sim_destroy(machine);
+  }
+}
+
+test('the WebAssembly simulator ends where korvax-run ends', { skip: !KORVAX_SIM_MODULE && 'KORVAX_SIM_MODULE is not set' }, async () => {
+  const sim = await createRequire(import.meta.url)(resolve(KORVAX_SIM_MODULE))();
+  const dir = mkdtempSync(join(tmpdir(), 'korvax-sim-module-'));
+  for (const program of PROGRAMS) {
+    const name = program.split('/').pop();
+    copyFileSync(join(root, program), join(dir, name));
+    const assembly = spawnSync(KORVAX_BINARY, [name, '-o'], { cwd: dir, encoding: 'latin1' });
+    assert.equal(assembly.status, 0, assembly.stdout);
+    const objectFile = join(dir, name.replace(/\.asm$/, '.obj'));
+    assert.deepEqual(moduleDump(sim, readFileSync(objectFile, 'latin1')), nativeDump(objectFile), program);
+  }
+});
+
+test('the module reports a bad object file with its line', { skip: !KORVAX_SIM_MODULE && 'KORVAX_SIM_MODULE is not set' }, async () => {
+  const sim = await createRequire(import.meta.url)(resolve(KORVAX_SIM_MODULE))();
+  const machine = sim._sim_create(1, 12e6);
+  const error = sim.ccall('sim_load_hex', 'string', ['number', 'string'], [machine, ':0300000002003000\n:00000001FF\n']);
+  assert.match(error, /^line 1: /);
+  sim._sim_destroy(machine);
+});
