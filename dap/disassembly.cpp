@@ -2,42 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <vector>
 
+#include "dap/chip_names.h"
 #include "encoding/instruction_set.h"
-#include "lexicon/sfr_tables.h"
 
 namespace dap {
 
 namespace {
-
-// The chip's names by address: a byte register's and a bit's, the plain
-// names (tf0) before the dotted ones (tcon.5).
-struct AddressNames {
-  std::map<std::uint8_t, std::string> bytes, bits;
-};
-
-AddressNames names_of(sim::Chip chip) {
-  AddressNames names;
-  const SfrTable& table = sim::name_set(chip);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::int16_t position = 0; position < table.word_count; ++position) {
-      const char* word = table.words[position];
-      bool dotted = std::strchr(word, '.') != nullptr;
-      if (dotted != (pass == 1)) continue;
-      SfrKind kind = sfr_kind(table, position);
-      if (kind == SFR_BYTE) names.bytes.emplace(table.values[position], word);
-      if (kind == SFR_BIT) names.bits.emplace(table.values[position], word);
-    }
-  }
-  return names;
-}
-
-const AddressNames& names_for(sim::Chip chip) {
-  static const AddressNames sets[] = {names_of(sim::Chip::I8031), names_of(sim::Chip::I8032),
-                                      names_of(sim::Chip::C80535), names_of(sim::Chip::C80537)};
-  return sets[static_cast<std::size_t>(chip)];
-}
 
 // korvax's hexadecimal: a leading 0 before a letter.
 std::string hex(unsigned value, int digits) {
@@ -73,7 +45,7 @@ Disassembled disassemble(const std::uint8_t* code, std::uint16_t address, sim::C
     std::snprintf(bytes_text, sizeof bytes_text, "%02X", byte_at(i));
     result.bytes += (i ? " " : "") + std::string(bytes_text);
   }
-  const AddressNames& names = names_for(chip);
+  const ChipNames& names = chip_names(chip);
   auto direct = [&](std::uint8_t value) {
     auto name = names.bytes.find(value);
     return value >= 0x80 && name != names.bytes.end() ? name->second : hex(value, 2);

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "dap/chip_names.h"
 #include "dap/expressions.h"
-#include "lexicon/sfr_tables.h"
 
 namespace dap {
 
@@ -48,29 +48,17 @@ Json variable(const std::string& name, const std::string& value, int reference =
   return item;
 }
 
-// The chip's byte and bit names by address, plain names before dotted ones.
-struct ChipNames {
-  std::map<std::uint8_t, std::string> bytes;
-  std::map<std::uint8_t, std::string> bits;
-};
-
-ChipNames chip_names(sim::Chip chip) {
-  ChipNames names;
-  const SfrTable& table = sim::name_set(chip);
-  for (int pass = 0; pass < 2; ++pass)
-    for (std::int16_t position = 0; position < table.word_count; ++position) {
-      const char* word = table.words[position];
-      if ((std::strchr(word, '.') != nullptr) != (pass == 1)) continue;
-      SfrKind kind = sfr_kind(table, position);
-      if (kind == SFR_BYTE) names.bytes.emplace(table.values[position], upper(word));
-      if (kind == SFR_BIT) names.bits.emplace(table.values[position], upper(word));
-    }
+// The chip's names in capitals, as a debugger shows registers.
+ChipNames upper_names(sim::Chip chip) {
+  ChipNames names = chip_names(chip);
+  for (auto& [address, name] : names.bytes) name = upper(name);
+  for (auto& [address, name] : names.bits) name = upper(name);
   return names;
 }
 
 const ChipNames& names_of(sim::Chip chip) {
-  static const ChipNames sets[] = {chip_names(sim::Chip::I8031), chip_names(sim::Chip::I8032),
-                                   chip_names(sim::Chip::C80535), chip_names(sim::Chip::C80537)};
+  static const ChipNames sets[] = {upper_names(sim::Chip::I8031), upper_names(sim::Chip::I8032),
+                                   upper_names(sim::Chip::C80535), upper_names(sim::Chip::C80537)};
   return sets[static_cast<std::size_t>(chip)];
 }
 
