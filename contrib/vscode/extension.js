@@ -1,6 +1,6 @@
-// The korvax extension's code: the korvax-lsp client for korvax sources, and
-// the "korvax: assemble" build task with the problem matchers that read
-// korvax's error file. Syntax, brackets and comments come from the grammar
+// The korvax extension's code: the korvax-lsp client for korvax sources, the
+// korvax-dap debugger, and the "korvax: assemble" build task with the problem
+// matchers that read korvax's error file. Syntax, brackets and comments come from the grammar
 // and the language configuration alone.
 'use strict';
 
@@ -9,6 +9,7 @@ const path = require('path');
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
 const { SECTIONS, serverLaunch } = require('./server');
+const { adapterLaunch, completeConfiguration } = require('./debugger');
 
 let client;
 
@@ -57,7 +58,34 @@ function startClient(context) {
   context.subscriptions.push(client);
 }
 
+// korvax-dap is a program on this machine too; a configuration that names
+// no program debugs the korvax file in the editor.
+function registerDebugger(context) {
+  const setting = (name, fallback) => vscode.workspace.getConfiguration('korvax').get(name, fallback);
+  context.subscriptions.push(
+    vscode.debug.registerDebugAdapterDescriptorFactory('korvax', {
+      createDebugAdapterDescriptor: () => {
+        const launch = adapterLaunch(setting);
+        return new vscode.DebugAdapterExecutable(launch.command, launch.args);
+      },
+    }),
+    vscode.debug.registerDebugConfigurationProvider('korvax', {
+      resolveDebugConfiguration: (folder, configuration) => {
+        const editor = vscode.window.activeTextEditor;
+        const active = editor && editor.document.languageId === 'korvax' ? editor.document.fileName : undefined;
+        const completed = completeConfiguration(configuration, setting, active);
+        if (!completed.program) {
+          vscode.window.showErrorMessage('Open a korvax source or name "program" in launch.json to debug it.');
+          return undefined;
+        }
+        return completed;
+      },
+    })
+  );
+}
+
 function activate(context) {
+  registerDebugger(context);
   context.subscriptions.push(
     vscode.tasks.registerTaskProvider('korvax', {
       provideTasks: () => [assembleTask()],

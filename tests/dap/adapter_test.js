@@ -237,3 +237,39 @@ test('bad framing and invalid JSON cost only themselves', async () => {
   assert.match(output, /"command":"initialize","request_seq":1,"seq":\d+,"success":true/);
   assert.match(output, /"command":"disconnect"/);
 });
+
+test("the VS Code extension's launch configurations start the adapter as the extension does", async () => {
+  const extension = path.join(root, 'contrib/vscode');
+  const manifest = JSON.parse(fs.readFileSync(path.join(extension, 'package.json'), 'utf8'));
+  const { adapterLaunch, completeConfiguration } = require(path.join(extension, 'debugger.js'));
+  const settings = { 'debugger.path': adapter, chip: '8032' };
+  const setting = (name, fallback) => (name in settings ? settings[name] : fallback);
+  const contributed = manifest.contributes.debuggers.find((d) => d.type === 'korvax');
+  assert.deepStrictEqual(manifest.contributes.breakpoints, [{ language: 'korvax' }]);
+  fs.writeFileSync(path.join(scratch, 'input.txt'), 'ab');
+  // VS Code's variables as it substitutes them: a snippet's ^"..." is its
+  // literal text, and \${ its ${.
+  const substitute = (value) =>
+    JSON.parse(
+      JSON.stringify(value)
+        .replace(/\^\\"(.*?)\\"/g, '$1')
+        .replace(/\\\\\$\{/g, '${')
+        .replaceAll('${file}', BLINK)
+        .replaceAll('${workspaceFolder}', scratch)
+    );
+  const configurations = [...contributed.initialConfigurations, ...contributed.configurationSnippets.map((s) => s.body), {}];
+  for (const configuration of configurations) {
+    const launch = adapterLaunch(setting);
+    const completed = completeConfiguration(substitute(configuration), setting, BLINK);
+    for (const name of Object.keys(completed))
+      if (!['type', 'request', 'name'].includes(name))
+        assert.ok(name in contributed.configurationAttributes.launch.properties, `${name} is not a documented attribute`);
+    const client = new DebugClient(launch.command, launch.args[0] || '--stdio', 'korvax');
+    await client.start();
+    const stopped = client.waitForEvent('stopped');
+    await launchWith(client, { ...completed, stopOnEntry: true });
+    assert.strictEqual((await stopped).body.reason, 'entry');
+    assert.strictEqual((await top(client))[0].source.path, BLINK);
+    await client.disconnectRequest();
+  }
+});
