@@ -1,5 +1,5 @@
 // korvax-dap under the client library VS Code's debug adapters are tested
-// with: node adapter_test.js KORVAX_DAP SCRATCH_DIR. Every case starts the
+// with: node adapter_test.js KORVAX_DAP SCRATCH_DIR KORVAX. Every case starts the
 // real adapter; the programs are the bundled examples and tests/dap/programs.
 'use strict';
 const assert = require('node:assert');
@@ -9,7 +9,8 @@ const path = require('node:path');
 const cp = require('node:child_process');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
 
-const [adapter, scratch] = process.argv.slice(2);
+const [adapter, scratch, KORVAX] = process.argv.slice(2);
+const hasProgram = (name) => cp.spawnSync('sh', ['-c', `command -v ${name}`]).status === 0;
 const root = path.resolve(__dirname, '../..');
 fs.mkdirSync(scratch, { recursive: true });
 for (const file of ['blink.asm', 'hello_uart.asm']) fs.copyFileSync(path.join(root, 'examples', file), path.join(scratch, file));
@@ -272,4 +273,87 @@ test("the VS Code extension's launch configurations start the adapter as the ext
     assert.strictEqual((await top(client))[0].source.path, BLINK);
     await client.disconnectRequest();
   }
+});
+
+// s51's state after each of `steps` single steps of a HEX file, from its
+// register display: PC, A, PSW, SP, R0-R7 and the machine cycles so far.
+function s51Walk(hexFile, steps) {
+  const commands = path.join(scratch, 's51.cmd');
+  fs.writeFileSync(commands, ['fill iram 0 0xff 0', ...Array(steps).fill('step'), 'quit', ''].join('\n'));
+  const run = cp.spawnSync('s51', ['-t', '8052', '-R', '1', '-b', hexFile], {
+    input: `exec "${commands}"\n`, encoding: 'utf8', timeout: 60000,
+  });
+  const states = [];
+  let ticks = 0;
+  for (const block of run.stdout.split(/^Stop at /m).slice(1)) {
+    const pc = parseInt(block.slice(0, 8), 16);
+    ticks += Number(/stepped (\d+) ticks/.exec(block)[1]);
+    const registers = /R0 R1 R2 R3 R4 R5 R6 R7\s*\n\s*((?:[0-9a-f]{2} ){7}[0-9a-f]{2})/.exec(block)[1].split(' ');
+    states.push({
+      pc, cycles: ticks / 12,
+      a: parseInt(/ACC= 0x([0-9a-f]{2})/.exec(block)[1], 16),
+      psw: parseInt(/PSW= 0x([0-9a-f]{2})/.exec(block)[1], 16),
+      sp: parseInt(/SP 0x([0-9a-f]{2})/.exec(block)[1], 16),
+      r: registers.map((byte) => parseInt(byte, 16)),
+    });
+  }
+  return states;
+}
+
+test('a walk through the blinker stops where s51 does, register for register', { skip: !hasProgram('s51') }, async () => {
+  const STEPS = 60;
+  const hex = path.join(scratch, 'blink.hex');
+  const assembled = cp.spawnSync(KORVAX, ['blink.asm', '-o', '-qx'], { cwd: scratch });
+  assert.strictEqual(assembled.status, 0);
+  fs.copyFileSync(path.join(scratch, 'blink.obj'), hex);
+  const expected = s51Walk(hex, STEPS);
+  assert.strictEqual(expected.length, STEPS);
+
+  const client = await start();
+  let console = '';
+  client.on('output', (event) => { if (event.body.category === 'console') console += event.body.output; });
+  await launchWith(client, { program: BLINK, stopOnEntry: true });
+  await client.waitForEvent('stopped');
+  const number = async (expression) => {
+    const text = await evaluate(client, expression);
+    return /^0x/.test(text) ? parseInt(text, 16) : Number(text);
+  };
+  for (const [step, state] of expected.entries()) {
+    await stopAfter(client, client.stepInRequest({ threadId: 1 }));
+    const cycles = Number([...console.matchAll(/^cycles (\d+) /gm)].pop()[1]);
+    const registers = [];
+    for (let n = 0; n < 8; n++) registers.push(await number(`r${n}`));
+    const actual = { pc: await number('pc'), cycles, a: await number('a'), psw: await number('psw'), sp: await number('sp'), r: registers };
+    assert.deepStrictEqual(actual, state, `after step ${step + 1}`);
+  }
+  await client.disconnectRequest();
+});
+
+test('instruction breakpoints, run to a line, restart and the exception stops', async () => {
+  const client = await start();
+  await launchWith(client, { program: BLINK, stopOnEntry: true });
+  await client.waitForEvent('stopped');
+  const set = await client.customRequest('setInstructionBreakpoints', { breakpoints: [{ instructionReference: '0x0038' }] });
+  assert.strictEqual(set.body.breakpoints[0].verified, true);
+  const hit = await stopAfter(client, client.continueRequest({ threadId: 1 }));
+  assert.strictEqual(hit.reason, 'instruction breakpoint');
+  assert.strictEqual((await top(client))[0].line, 28);
+  await client.customRequest('setInstructionBreakpoints', { breakpoints: [] });
+  const targets = await client.gotoTargetsRequest({ source: { path: BLINK }, line: 42 });
+  const reached = await stopAfter(client, client.gotoRequest({ threadId: 1, targetId: targets.body.targets[0].id }));
+  assert.strictEqual(reached.reason, 'goto');
+  assert.strictEqual((await top(client))[0].line, 42);
+  const restarted = await stopAfter(client, client.restartRequest({ arguments: { program: BLINK, stopOnEntry: true } }));
+  assert.strictEqual(restarted.reason, 'entry');
+  assert.strictEqual(await evaluate(client, 'pc'), '0x00 (0)');
+  await client.disconnectRequest();
+
+  const faulty = await start();
+  await launchWith(faulty, { program: program('fault.asm') });
+  const fault = await faulty.waitForEvent('stopped');
+  assert.strictEqual(fault.body.reason, 'exception');
+  assert.match(fault.body.description, /Undefined opcode A5h at 0003h/);
+  const info = await faulty.exceptionInfoRequest({ threadId: 1 });
+  assert.strictEqual(info.body.breakMode, 'always');
+  await faulty.disconnectRequest();
 });

@@ -15,13 +15,14 @@ const std::string here = std::string(KORVAX_TESTS_DIR) + "/dap";
 
 TEST(DebugAdapter, PassesTheClientLibrarysWalks) {
   REQUIRE_PROGRAM("node", "nodejs");
+  REQUIRE_PROGRAM("s51", "sdcc-ucsim");  // the walk is compared with it
   if (!std::filesystem::exists(here + "/node_modules/@vscode/debugadapter-testsupport/package.json")) {
     const char* reason = "@vscode/debugadapter-testsupport is not installed (`npm ci` in tests/dap)";
     if (running_under_ci()) FAIL() << reason << "; CI=true, so this test fails instead of skipping";
     GTEST_SKIP() << reason;
   }
   RunResult result =
-      run_program(here, "node", {"--test-reporter=spec", here + "/adapter_test.js", KORVAX_DAP_BINARY, make_temp_dir("dap")});
+      run_program(here, "node", {"--test-reporter=spec", here + "/adapter_test.js", KORVAX_DAP_BINARY, make_temp_dir("dap"), KORVAX_BINARY});
   EXPECT_EQ(result.status, 0) << result.output << result.errors;
   EXPECT_NE(result.output.find("\u2139 fail 0"), std::string::npos) << result.output << result.errors;
 }
