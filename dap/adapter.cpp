@@ -4,8 +4,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -235,13 +235,19 @@ void Adapter::send(Json message) {
 }
 
 void Adapter::respond(const Json& request, Json body) {
-  send({{"type", "response"}, {"request_seq", request.value("seq", 0)}, {"success", true},
-        {"command", request.value("command", "")}, {"body", std::move(body)}});
+  send({{"type", "response"},
+        {"request_seq", request.value("seq", 0)},
+        {"success", true},
+        {"command", request.value("command", "")},
+        {"body", std::move(body)}});
 }
 
 void Adapter::fail(const Json& request, const std::string& message) {
-  send({{"type", "response"}, {"request_seq", request.value("seq", 0)}, {"success", false},
-        {"command", request.value("command", "")}, {"message", message},
+  send({{"type", "response"},
+        {"request_seq", request.value("seq", 0)},
+        {"success", false},
+        {"command", request.value("command", "")},
+        {"message", message},
         {"body", {{"error", {{"id", 1}, {"format", message}, {"showUser", true}}}}}});
 }
 
@@ -288,8 +294,8 @@ bool Adapter::handle(const std::string& body) {
     return true;
   }
   const std::string command = request["command"];
-  const Json arguments = request.contains("arguments") && request["arguments"].is_object() ? request["arguments"]
-                                                                                           : Json::object();
+  const Json arguments =
+      request.contains("arguments") && request["arguments"].is_object() ? request["arguments"] : Json::object();
   for (const Command& entry : commands) {
     if (command != entry.name) continue;
     if (entry.needs_launch && !session_.launched()) {
@@ -351,7 +357,8 @@ bool Adapter::read_launch(const Json& arguments, LaunchSettings* settings, std::
   if (arguments.contains("korvaxOptions")) {
     const Json& options = arguments["korvaxOptions"];
     std::vector<std::string> words;
-    if (options.is_string()) words = lsp::option_words(options.get<std::string>());
+    if (options.is_string())
+      words = lsp::option_words(options.get<std::string>());
     else if (options.is_array())
       for (const Json& word : options)
         if (word.is_string()) words.push_back(word);
@@ -366,7 +373,7 @@ bool Adapter::read_launch(const Json& arguments, LaunchSettings* settings, std::
     if (word == "-c" || word == "/c") settings->case_sensitive = true;
   }
   if (arguments.contains("chip")) {
-    std::string chip_text = arguments["chip"].is_string() ? arguments["chip"].get<std::string>()
+    std::string chip_text = arguments["chip"].is_string()   ? arguments["chip"].get<std::string>()
                             : arguments["chip"].is_number() ? std::to_string(arguments["chip"].get<long>())
                                                             : "";
     if (!chip_text.empty() && chip_text[0] == '-') chip_text.erase(0, 1);
@@ -439,7 +446,8 @@ void Adapter::on_launch(const Json& request, const Json& arguments) {
   }
   if (!session_.launch(settings)) {
     for (const Diagnostic& diagnostic : session_.program().diagnostics())
-      output("stderr", diagnostic.where.path + ":" + std::to_string(diagnostic.where.line) + ": " + diagnostic.text + "\n");
+      output("stderr",
+             diagnostic.where.path + ":" + std::to_string(diagnostic.where.line) + ": " + diagnostic.text + "\n");
     output("stderr", session_.program().failure() + "\n");
     fail(request, session_.program().failure());
     return;
@@ -477,7 +485,9 @@ Json Adapter::resolve_line_breakpoints(const std::string& path, const Json& requ
     int id = session_.next_breakpoint_id();
     auto resolved = session_.program().resolve_line(path, line);
     if (!resolved) {
-      answers.push_back({{"id", id}, {"verified", false}, {"line", line},
+      answers.push_back({{"id", id},
+                         {"verified", false},
+                         {"line", line},
                          {"message", "no instruction on this line or below it in this file"}});
       continue;
     }
@@ -488,7 +498,10 @@ Json Adapter::resolve_line_breakpoints(const std::string& path, const Json& requ
     breakpoint.hit_condition = wanted.value("hitCondition", "");
     breakpoint.log_message = wanted.value("logMessage", "");
     breakpoints.push_back(breakpoint);
-    Json answer = {{"id", id}, {"verified", true}, {"line", resolved->first}, {"source", source_of(path)},
+    Json answer = {{"id", id},
+                   {"verified", true},
+                   {"line", resolved->first},
+                   {"source", source_of(path)},
                    {"instructionReference", address_text(resolved->second)}};
     if (resolved->first != line) answer["message"] = "moved to the next line with code";
     answers.push_back(answer);
@@ -499,7 +512,8 @@ Json Adapter::resolve_line_breakpoints(const std::string& path, const Json& requ
 
 void Adapter::arm_line_breakpoints() {
   std::vector<CodeBreakpoint> all;
-  for (const auto& [path, breakpoints] : line_breakpoints_) all.insert(all.end(), breakpoints.begin(), breakpoints.end());
+  for (const auto& [path, breakpoints] : line_breakpoints_)
+    all.insert(all.end(), breakpoints.begin(), breakpoints.end());
   session_.set_code_breakpoints(Session::LINE, all);
 }
 
@@ -566,8 +580,7 @@ void Adapter::on_set_instruction_breakpoints(const Json& request, const Json& ar
 void Adapter::on_set_exception_breakpoints(const Json& request, const Json& arguments) {
   bool stack = false;
   std::optional<std::uint8_t> limit;
-  for (const Json& filter : arguments.value("filters", Json::array()))
-    stack = stack || filter == "stack";
+  for (const Json& filter : arguments.value("filters", Json::array())) stack = stack || filter == "stack";
   for (const Json& option : arguments.value("filterOptions", Json::array())) {
     if (option.value("filterId", "") != "stack") continue;
     stack = true;
@@ -604,9 +617,12 @@ void Adapter::on_data_breakpoint_info(const Json& request, const Json& arguments
       id = "sfr:" + std::to_string(address);
     } else {
       std::string inner = key;
-      if (key.rfind("xdata[", 0) == 0) space = "xdata", inner = key.substr(6);
-      else if (key.rfind("idata[", 0) == 0) inner = key.substr(6);
-      else if (key.rfind("[", 0) == 0) space = "direct", inner = key.substr(1);
+      if (key.rfind("xdata[", 0) == 0)
+        space = "xdata", inner = key.substr(6);
+      else if (key.rfind("idata[", 0) == 0)
+        inner = key.substr(6);
+      else if (key.rfind("[", 0) == 0)
+        space = "direct", inner = key.substr(1);
       if (!inner.empty() && inner.back() == ']') inner.pop_back();
       Value value;
       std::string error;
@@ -659,7 +675,8 @@ void Adapter::on_breakpoint_locations(const Json& request, const Json& arguments
   auto line = arguments.value("line", 0u);
   auto end = arguments.value("endLine", line);
   Json locations = Json::array();
-  for (std::uint32_t found : session_.program().lines_with_code(path, line, end)) locations.push_back({{"line", found}});
+  for (std::uint32_t found : session_.program().lines_with_code(path, line, end))
+    locations.push_back({{"line", found}});
   respond(request, {{"breakpoints", locations}});
 }
 
@@ -674,9 +691,13 @@ void Adapter::on_stack_trace(const Json& request, const Json& arguments) {
   auto start = static_cast<std::size_t>(std::max(0, arguments.value("startFrame", 0)));
   int levels = arguments.value("levels", 0);
   Json list = Json::array();
-  for (std::size_t i = start; i < frames.size() && (levels <= 0 || list.size() < static_cast<std::size_t>(levels)); ++i) {
+  for (std::size_t i = start; i < frames.size() && (levels <= 0 || list.size() < static_cast<std::size_t>(levels));
+       ++i) {
     const Frame& frame = frames[i];
-    Json item = {{"id", i}, {"name", frame.name}, {"line", 0}, {"column", 0},
+    Json item = {{"id", i},
+                 {"name", frame.name},
+                 {"line", 0},
+                 {"column", 0},
                  {"instructionPointerReference", address_text(frame.address)}};
     if (auto line = session_.program().line_of(frame.address)) {
       item["source"] = source_of(line->path);
@@ -721,7 +742,8 @@ void Adapter::on_evaluate(const Json& request, const Json& arguments) {
   if (arguments.value("context", "") == "repl" && !expression.empty() && expression[0] == '>') {
     std::string text = expression.rfind(">>", 0) == 0 ? expression.substr(2) : expression.substr(1) + "\r";
     session_.send_to_uart(text);
-    respond(request, {{"result", std::to_string(text.size()) + " byte(s) for the serial port"}, {"variablesReference", 0}});
+    respond(request,
+            {{"result", std::to_string(text.size()) + " byte(s) for the serial port"}, {"variablesReference", 0}});
     return;
   }
   Value value;
@@ -787,7 +809,8 @@ void Adapter::on_restart(const Json& request, const Json& arguments) {
   // The source may have changed: assemble again and place the breakpoints anew.
   if (!session_.launch(settings)) {
     for (const Diagnostic& diagnostic : session_.program().diagnostics())
-      output("stderr", diagnostic.where.path + ":" + std::to_string(diagnostic.where.line) + ": " + diagnostic.text + "\n");
+      output("stderr",
+             diagnostic.where.path + ":" + std::to_string(diagnostic.where.line) + ": " + diagnostic.text + "\n");
     fail(request, session_.program().failure());
     return;
   }
@@ -929,19 +952,23 @@ void Adapter::on_disassemble(const Json& request, const Json& arguments) {
   Json list = Json::array();
   long address = start;
   for (long skipped = 0; skipped < offset && address <= 0xFFFF; ++skipped)
-    address += address >= 0 ? disassemble(m.code().data(), static_cast<std::uint16_t>(address), m.chip(), session_.program()).length : 1;
+    address +=
+        address >= 0
+            ? disassemble(m.code().data(), static_cast<std::uint16_t>(address), m.chip(), session_.program()).length
+            : 1;
   std::string last_path;
   while (static_cast<long>(list.size()) < count) {
     if (address < 0 || address > 0xFFFF) {
-      list.push_back({{"address", address_text(static_cast<unsigned>(address & 0xFFFFF))}, {"instruction", ""},
+      list.push_back({{"address", address_text(static_cast<unsigned>(address & 0xFFFFF))},
+                      {"instruction", ""},
                       {"presentationHint", "invalid"}});
       ++address;
       continue;
     }
     auto here = static_cast<std::uint16_t>(address);
     Disassembled instruction = disassemble(m.code().data(), here, m.chip(), session_.program());
-    Json item = {{"address", address_text(here)}, {"instructionBytes", instruction.bytes},
-                 {"instruction", instruction.text}};
+    Json item = {
+        {"address", address_text(here)}, {"instructionBytes", instruction.bytes}, {"instruction", instruction.text}};
     auto label = session_.program().label_before(here);
     if (label && label->second == 0) item["symbol"] = label->first;
     if (auto line = session_.program().line_of(here)) {

@@ -26,8 +26,8 @@ ChipNames names_of(sim::Chip chip) {
 }  // namespace
 
 const ChipNames& chip_names(sim::Chip chip) {
-  static const ChipNames sets[] = {names_of(sim::Chip::I8031), names_of(sim::Chip::I8032),
-                                   names_of(sim::Chip::C80535), names_of(sim::Chip::C80537)};
+  static const ChipNames sets[] = {names_of(sim::Chip::I8031), names_of(sim::Chip::I8032), names_of(sim::Chip::C80535),
+                                   names_of(sim::Chip::C80537)};
   return sets[static_cast<std::size_t>(chip)];
 }
 

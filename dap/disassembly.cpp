@@ -26,8 +26,7 @@ std::string target(std::uint16_t address, const DebugProgram& program) {
 
 }  // namespace
 
-Disassembled disassemble(const std::uint8_t* code, std::uint16_t address, sim::Chip chip,
-                         const DebugProgram& program) {
+Disassembled disassemble(const std::uint8_t* code, std::uint16_t address, sim::Chip chip, const DebugProgram& program) {
   auto byte_at = [&](int offset) { return code[static_cast<std::uint16_t>(address + offset)]; };
   Disassembled result;
   std::uint8_t opcode = byte_at(0);
@@ -68,16 +67,23 @@ Disassembled disassemble(const std::uint8_t* code, std::uint16_t address, sim::C
     std::size_t comma = operands.find(',', start);
     std::string word = operands.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     std::string piece;
-    if (word == "Rn") piece = "r" + std::to_string(index);
-    else if (word == "@Ri") piece = "@r" + std::to_string(index);
-    else if (word == "direct") piece = direct(byte_at(at++));
-    else if (word == "#data") piece = "#" + hex(byte_at(at++), 2);
+    if (word == "Rn")
+      piece = "r" + std::to_string(index);
+    else if (word == "@Ri")
+      piece = "@r" + std::to_string(index);
+    else if (word == "direct")
+      piece = direct(byte_at(at++));
+    else if (word == "#data")
+      piece = "#" + hex(byte_at(at++), 2);
     else if (word == "#data16") {
       piece = "#" + hex(static_cast<unsigned>(byte_at(at) << 8 | byte_at(at + 1)), 4);
       at += 2;
-    } else if (word == "bit") piece = bit(byte_at(at++));
-    else if (word == "/bit") piece = "/" + bit(byte_at(at++));
-    else if (word == "rel") piece = target(static_cast<std::uint16_t>(next + static_cast<std::int8_t>(byte_at(at++))), program);
+    } else if (word == "bit")
+      piece = bit(byte_at(at++));
+    else if (word == "/bit")
+      piece = "/" + bit(byte_at(at++));
+    else if (word == "rel")
+      piece = target(static_cast<std::uint16_t>(next + static_cast<std::int8_t>(byte_at(at++))), program);
     else if (word == "addr11")
       piece = target(static_cast<std::uint16_t>((next & 0xF800) | (opcode & 0xE0) << 3 | byte_at(at++)), program);
     else if (word == "addr16") {

@@ -99,8 +99,10 @@ class Parser {
       Value right;
       if (!bitwise(right, depth)) return false;
       long a = out.number, b = right.number;
-      bool result = op[0] == '=' ? a == b : op[0] == '!' ? a != b : op[0] == '<' ? (op[1] ? a <= b : a < b)
-                                                                                   : (op[1] ? a >= b : a > b);
+      bool result = op[0] == '='   ? a == b
+                    : op[0] == '!' ? a != b
+                    : op[0] == '<' ? (op[1] ? a <= b : a < b)
+                                   : (op[1] ? a >= b : a > b);
       out = {result ? 1 : 0, true};
       return true;
     }
@@ -113,7 +115,9 @@ class Parser {
       if (!op) return true;
       Value right;
       if (!sum(right, depth)) return false;
-      out.number = op == '|' ? out.number | right.number : op == '^' ? out.number ^ right.number : out.number & right.number;
+      out.number = op == '|'   ? out.number | right.number
+                   : op == '^' ? out.number ^ right.number
+                               : out.number & right.number;
       out.is_bit = out.is_bit && right.is_bit;
     }
   }
@@ -135,7 +139,9 @@ class Parser {
       Value right;
       if (!unary(right, depth)) return false;
       if (op != '*' && right.number == 0) return fail("division by zero");
-      out = {op == '*' ? out.number * right.number : op == '/' ? out.number / right.number : out.number % right.number,
+      out = {op == '*'   ? out.number * right.number
+             : op == '/' ? out.number / right.number
+                         : out.number % right.number,
              false};
     }
   }
@@ -203,7 +209,8 @@ class Parser {
   }
 
   bool character(Value& out) {
-    if (at_ + 2 >= text_.size() || text_[at_ + 2] != '\'') return fail("a character constant is one character in quotes");
+    if (at_ + 2 >= text_.size() || text_[at_ + 2] != '\'')
+      return fail("a character constant is one character in quotes");
     out = {static_cast<unsigned char>(text_[at_ + 1]), false};
     at_ += 3;
     return true;
@@ -230,7 +237,8 @@ class Parser {
     std::size_t start = at_;
     while (at_ < text_.size() && name_char(text_[at_])) ++at_;
     // A bit of a byte register: "p1.0", "acc.7".
-    if (at_ + 1 < text_.size() && text_[at_] == '.' && std::isdigit(static_cast<unsigned char>(text_[at_ + 1]))) at_ += 2;
+    if (at_ + 1 < text_.size() && text_[at_] == '.' && std::isdigit(static_cast<unsigned char>(text_[at_ + 1])))
+      at_ += 2;
     std::string word = text_.substr(start, at_ - start);
     std::string folded = lower(word);
     for (const char* memory : {"idata", "xdata", "code"}) {
@@ -273,8 +281,8 @@ class Parser {
   }
 
   long bit_of(std::uint8_t bit) const {
-    std::uint8_t byte = bit < 0x80 ? machine_.s.iram[0x20 + (bit >> 3)]
-                                   : machine_.peek_direct(static_cast<std::uint8_t>(bit & 0xF8));
+    std::uint8_t byte =
+        bit < 0x80 ? machine_.s.iram[0x20 + (bit >> 3)] : machine_.peek_direct(static_cast<std::uint8_t>(bit & 0xF8));
     return (byte >> (bit & 7)) & 1;
   }
 

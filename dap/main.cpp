@@ -10,8 +10,9 @@
 
 namespace {
 
-constexpr const char* USAGE = "usage: korvax-dap [--stdio] | --version | --help\n"
-                              "Speaks the Debug Adapter Protocol on standard input and output.\n";
+constexpr const char* USAGE =
+    "usage: korvax-dap [--stdio] | --version | --help\n"
+    "Speaks the Debug Adapter Protocol on standard input and output.\n";
 constexpr int WRONG_ARGUMENT_STATUS = 2;
 
 }  // namespace

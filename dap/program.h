@@ -64,7 +64,7 @@ class DebugProgram {
   sim::CodeImage image_;
   std::map<std::uint16_t, SourceLine> by_address_;
   std::map<std::string, std::map<std::uint32_t, std::uint16_t>> by_line_;  // path -> line -> first address
-  std::map<std::uint16_t, std::string> labels_;                          // address -> first label there
+  std::map<std::uint16_t, std::string> labels_;                            // address -> first label there
   std::vector<std::string> files_;
 };
 

@@ -64,7 +64,8 @@ bool Session::launch(const LaunchSettings& settings) {
   if (!program_.load(settings.program, settings.options)) return false;
   machine_ = std::make_unique<sim::Machine>(settings.chip, settings.crystal_hz);
   machine_->load(program_.image().bytes, program_.image().loaded);
-  machine_->add_uart_input(reinterpret_cast<const std::uint8_t*>(settings.uart_input.data()), settings.uart_input.size());
+  machine_->add_uart_input(reinterpret_cast<const std::uint8_t*>(settings.uart_input.data()),
+                           settings.uart_input.size());
   machine_->set_observer(this);
   history_ = std::make_unique<sim::History>(*machine_);
   restart();
@@ -147,7 +148,8 @@ std::string Session::stop_summary() {
   std::uint64_t since = s.cycles >= last_stop_cycles_ ? s.cycles - last_stop_cycles_ : 0;
   double period = 12.0 / machine_->crystal();
   std::string text = "cycles " + std::to_string(s.cycles) + " (+" + std::to_string(since) + "), time " +
-                     seconds_text(machine_->seconds()) + " (+" + seconds_text(static_cast<double>(since) * period) + ")\n";
+                     seconds_text(machine_->seconds()) + " (+" + seconds_text(static_cast<double>(since) * period) +
+                     ")\n";
   last_stop_cycles_ = s.cycles;
   return text;
 }
@@ -178,9 +180,7 @@ void Session::step_over() {
   target_level_ = static_cast<std::uint8_t>(active_levels(*machine_));
 }
 
-void Session::step_in() {
-  start_mode(Mode::STEP_IN);
-}
+void Session::step_in() { start_mode(Mode::STEP_IN); }
 
 void Session::step_out() {
   start_mode(Mode::STEP_OUT);
@@ -246,11 +246,11 @@ bool Session::event_stops(sim::Event event, Stop* stop) {
   std::snprintf(pc, sizeof pc, "%04Xh", machine_->s.pc);
   switch (event) {
     case sim::Event::NONE:
-    case sim::Event::BREAKPOINT:
-      break;
+    case sim::Event::BREAKPOINT: break;
     case sim::Event::WATCH:
       stop->reason = StopReason::DATA_BREAKPOINT;
-      if (data_hit_index_ >= 0) stop->breakpoint_ids.push_back(data_breakpoints_[static_cast<std::size_t>(data_hit_index_)].id);
+      if (data_hit_index_ >= 0)
+        stop->breakpoint_ids.push_back(data_breakpoints_[static_cast<std::size_t>(data_hit_index_)].id);
       data_hit_index_ = -1;
       return true;
     case sim::Event::UNDEFINED_OPCODE:
@@ -268,8 +268,8 @@ bool Session::event_stops(sim::Event event, Stop* stop) {
       return true;
     case sim::Event::SELF_LOOP:
       stop->reason = StopReason::PAUSE;
-      stop->description = std::string("The program jumps to itself at ") + pc +
-                          " with no interrupt enabled: it has nothing left to do";
+      stop->description =
+          std::string("The program jumps to itself at ") + pc + " with no interrupt enabled: it has nothing left to do";
       return true;
     case sim::Event::POWER_DOWN:
       stop->reason = StopReason::PAUSE;
@@ -324,7 +324,8 @@ Stop Session::run_slice(double budget_ms) {
             break;
           }
           std::uint8_t sp = machine_->sfr(sim::SP);
-          target_pc_ = static_cast<std::uint16_t>(machine_->s.iram[sp] << 8 | machine_->s.iram[static_cast<std::uint8_t>(sp - 1)]);
+          target_pc_ = static_cast<std::uint16_t>(machine_->s.iram[sp] << 8 |
+                                                  machine_->s.iram[static_cast<std::uint8_t>(sp - 1)]);
           target_sp_ = static_cast<std::uint8_t>(sp - 2);
         } else if (s.pc == target_pc_ && machine_->sfr(sim::SP) == target_sp_ &&
                    active_levels(*machine_) == target_level_) {

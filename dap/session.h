@@ -17,14 +17,14 @@
 namespace dap {
 
 struct LaunchSettings {
-  std::string program;                 // absolute path of the main source
+  std::string program;  // absolute path of the main source
   sim::Chip chip = sim::Chip::I8032;
   bool case_sensitive = false;
   double crystal_hz = 12e6;
   bool stop_on_entry = false;
-  std::string uart_input;              // bytes the receiver gets
-  std::vector<std::string> options;    // korvax's option words (chip, -c)
-  std::vector<sim::PinEvent> pins;     // levels from cycle 0
+  std::string uart_input;            // bytes the receiver gets
+  std::vector<std::string> options;  // korvax's option words (chip, -c)
+  std::vector<sim::PinEvent> pins;   // levels from cycle 0
 };
 
 // A breakpoint on a code address: from a source line, a label, or the
@@ -32,9 +32,9 @@ struct LaunchSettings {
 struct CodeBreakpoint {
   int id = 0;
   std::uint16_t address = 0;
-  std::string condition;    // an expression; empty: always
+  std::string condition;      // an expression; empty: always
   std::string hit_condition;  // "5", ">= 5", "% 3"; empty: every hit
-  std::string log_message;  // a logpoint prints instead of stopping
+  std::string log_message;    // a logpoint prints instead of stopping
   std::uint64_t hits = 0;
 };
 
@@ -45,12 +45,22 @@ struct DataBreakpoint {
   bool on_read = false, on_write = true;
 };
 
-enum class StopReason { NONE, BREAKPOINT, STEP, PAUSE, ENTRY, DATA_BREAKPOINT, EXCEPTION, GOTO, FUNCTION_BREAKPOINT,
-                        INSTRUCTION_BREAKPOINT };
+enum class StopReason {
+  NONE,
+  BREAKPOINT,
+  STEP,
+  PAUSE,
+  ENTRY,
+  DATA_BREAKPOINT,
+  EXCEPTION,
+  GOTO,
+  FUNCTION_BREAKPOINT,
+  INSTRUCTION_BREAKPOINT
+};
 
 struct Stop {
   StopReason reason = StopReason::NONE;
-  std::string description;   // for exceptions and ends
+  std::string description;  // for exceptions and ends
   std::vector<int> breakpoint_ids;
 };
 
@@ -77,10 +87,10 @@ class Session : public sim::Observer {
   // ---- Execution ----
   enum class Mode { STOPPED, CONTINUE, STEP_IN, STEP_OVER, STEP_OUT, RUN_TO };
   [[nodiscard]] bool running() const { return mode_ != Mode::STOPPED; }
-  void resume();                 // continue
-  void step_over();              // next: over calls and interrupts
-  void step_in();                // one instruction (done at once)
-  void step_out();               // to the caller, or out of the interrupt routine
+  void resume();     // continue
+  void step_over();  // next: over calls and interrupts
+  void step_in();    // one instruction (done at once)
+  void step_out();   // to the caller, or out of the interrupt routine
   void run_to(std::uint16_t address);
   void pause() { pause_requested_ = true; }
   // Runs for about `budget_ms` of wall time or until a stop; the stop, or
@@ -127,11 +137,11 @@ class Session : public sim::Observer {
 
   Mode mode_ = Mode::STOPPED;
   bool pause_requested_ = false;
-  bool first_step_ = true;          // the first step of a mode leaves a breakpoint it starts on
-  std::uint16_t target_pc_ = 0;     // STEP_OVER, RUN_TO
-  std::uint8_t target_sp_ = 0;      // STEP_OVER: SP back at the call's level; STEP_OUT: below the frame
-  std::uint8_t target_level_ = 0;   // STEP_OVER: the interrupt levels active before the step
-  bool over_call_ = false;          // STEP_OVER began on a call
+  bool first_step_ = true;         // the first step of a mode leaves a breakpoint it starts on
+  std::uint16_t target_pc_ = 0;    // STEP_OVER, RUN_TO
+  std::uint8_t target_sp_ = 0;     // STEP_OVER: SP back at the call's level; STEP_OUT: below the frame
+  std::uint8_t target_level_ = 0;  // STEP_OVER: the interrupt levels active before the step
+  bool over_call_ = false;         // STEP_OVER began on a call
   int data_hit_index_ = -1;
   std::string output_;
   std::uint64_t output_frontier_ = 0;  // steps up to here have sent their bytes

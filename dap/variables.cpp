@@ -66,7 +66,7 @@ struct Flag {
   const char* name;
   std::uint8_t mask;
 };
-constexpr Flag psw_flags[] = {{"CY", 0x80}, {"AC", 0x40}, {"F0", 0x20}, {"RS1", 0x10},
+constexpr Flag psw_flags[] = {{"CY", 0x80},  {"AC", 0x40}, {"F0", 0x20}, {"RS1", 0x10},
                               {"RS0", 0x08}, {"OV", 0x04}, {"F1", 0x02}, {"P", 0x01}};
 
 const char* const timer_modes[] = {"13-bit", "16-bit", "8-bit auto-reload", "split 8-bit"};
@@ -86,7 +86,7 @@ std::string timer01(const sim::Machine& m, int timer) {
 std::string timer2(const sim::Machine& m) {
   std::uint8_t t2con = m.sfr(sim::T2CON);
   const char* kind = (t2con & (sim::T2CON_RCLK | sim::T2CON_TCLK)) ? "baud-rate generator"
-                     : (t2con & sim::T2CON_CPRL2)                   ? "capture"
+                     : (t2con & sim::T2CON_CPRL2)                  ? "capture"
                                                                    : "auto-reload";
   unsigned count = static_cast<unsigned>(m.sfr(sim::TH2) << 8 | m.sfr(sim::TL2));
   unsigned reload = static_cast<unsigned>(m.sfr(sim::RCAP2H) << 8 | m.sfr(sim::RCAP2L));
@@ -118,7 +118,8 @@ Json sfr_bits(const sim::Machine& m, std::uint8_t address) {
   for (int bit = 7; bit >= 0; --bit) {
     auto found = names.bits.find(static_cast<std::uint8_t>(address + bit));
     std::string name = found != names.bits.end() ? found->second : hex2(address) + "." + std::to_string(bit);
-    list.push_back(variable(name, std::to_string((value >> bit) & 1), 0, found != names.bits.end() ? found->second : ""));
+    list.push_back(
+        variable(name, std::to_string((value >> bit) & 1), 0, found != names.bits.end() ? found->second : ""));
   }
   return list;
 }
@@ -135,8 +136,9 @@ Json sfrs(const sim::Machine& m) {
 Json ports(const sim::Machine& m) {
   Json list = Json::array();
   for (int port = 0; port < 4; ++port) {
-    std::string value = "pins " + hex2(m.pins(port)) + ", latch " + hex2(m.sfr(static_cast<std::uint8_t>(sim::P0 + port * 16))) +
-                        ", outside " + hex2(m.s.pins_in[port]);
+    std::string value = "pins " + hex2(m.pins(port)) + ", latch " +
+                        hex2(m.sfr(static_cast<std::uint8_t>(sim::P0 + port * 16))) + ", outside " +
+                        hex2(m.s.pins_in[port]);
     list.push_back(variable("P" + std::to_string(port), value, PORT_PINS + port, "p" + std::to_string(port)));
   }
   return list;
@@ -186,8 +188,10 @@ Json memories() {
     const char* name;
     const char* reference;
     const char* value;
-  } rows[] = {{"Internal RAM", "data", "00h-FFh, indirect"}, {"SFR space", "sfr", "80h-FFh"},
-              {"External RAM", "xdata", "0000h-FFFFh"}, {"Code", "code", "0000h-FFFFh"}};
+  } rows[] = {{"Internal RAM", "data", "00h-FFh, indirect"},
+              {"SFR space", "sfr", "80h-FFh"},
+              {"External RAM", "xdata", "0000h-FFFFh"},
+              {"Code", "code", "0000h-FFFFh"}};
   for (const auto& row : rows) {
     Json item = variable(row.name, row.value);
     item["memoryReference"] = row.reference;
@@ -242,12 +246,14 @@ Json scopes(const Session&) {
     const char* name;
     int reference;
     bool expensive;
-  } rows[] = {{"Registers", SCOPE_REGISTERS, false}, {"SFRs", SCOPE_SFRS, false}, {"Ports", SCOPE_PORTS, false},
-              {"Timers", SCOPE_TIMERS, false},       {"Serial port", SCOPE_UART, false},
-              {"Memory", SCOPE_MEMORY, false}};
+  } rows[] = {{"Registers", SCOPE_REGISTERS, false}, {"SFRs", SCOPE_SFRS, false},
+              {"Ports", SCOPE_PORTS, false},         {"Timers", SCOPE_TIMERS, false},
+              {"Serial port", SCOPE_UART, false},    {"Memory", SCOPE_MEMORY, false}};
   Json list = Json::array();
   for (const auto& row : rows)
-    list.push_back({{"name", row.name}, {"variablesReference", row.reference}, {"expensive", row.expensive},
+    list.push_back({{"name", row.name},
+                    {"variablesReference", row.reference},
+                    {"expensive", row.expensive},
                     {"presentationHint", row.reference == SCOPE_REGISTERS ? "registers" : "locals"}});
   return list;
 }
@@ -264,12 +270,14 @@ Json variables(const Session& session, int reference) {
     case PSW_FLAGS: {
       Json list = Json::array();
       for (const Flag& flag : psw_flags)
-        list.push_back(variable(flag.name, (m.psw() & flag.mask) ? "1" : "0", 0, upper(flag.name) == "P" ? "" : flag.name));
+        list.push_back(
+            variable(flag.name, (m.psw() & flag.mask) ? "1" : "0", 0, upper(flag.name) == "P" ? "" : flag.name));
       return list;
     }
     default: break;
   }
-  if (reference >= SFR_BITS && reference < SFR_BITS + 0x100) return sfr_bits(m, static_cast<std::uint8_t>(reference - SFR_BITS));
+  if (reference >= SFR_BITS && reference < SFR_BITS + 0x100)
+    return sfr_bits(m, static_cast<std::uint8_t>(reference - SFR_BITS));
   if (reference >= PORT_PINS && reference < PORT_PINS + 4) return port_pins(m, reference - PORT_PINS);
   return nullptr;
 }
@@ -344,7 +352,8 @@ std::optional<Json> set_variable(Session& session, int reference, const std::str
     auto address = static_cast<std::uint8_t>(reference - SFR_BITS);
     for (int bit = 0; bit < 8 && !done; ++bit) {
       auto found = names_of(m.chip()).bits.find(static_cast<std::uint8_t>(address + bit));
-      std::string bit_name = found != names_of(m.chip()).bits.end() ? found->second : hex2(address) + "." + std::to_string(bit);
+      std::string bit_name =
+          found != names_of(m.chip()).bits.end() ? found->second : hex2(address) + "." + std::to_string(bit);
       if (key != bit_name) continue;
       if (!fits(1)) return std::nullopt;
       std::uint8_t old = address == sim::PSW ? m.sfr(sim::PSW) : m.sfr(address);
@@ -373,13 +382,15 @@ std::optional<MemorySpace> memory_space(const std::string& reference) {
 std::uint8_t read_cell(const sim::Machine& m, const std::string& reference, std::uint32_t address) {
   if (reference == "code") return m.code()[address & 0xFFFF];
   if (reference == "xdata") return m.s.xram[address & 0xFFFF];
-  if (reference == "sfr") return address >= 0x80 && address <= 0xFF ? m.peek_direct(static_cast<std::uint8_t>(address)) : 0;
+  if (reference == "sfr")
+    return address >= 0x80 && address <= 0xFF ? m.peek_direct(static_cast<std::uint8_t>(address)) : 0;
   return address < m.ram_size() ? m.s.iram[address] : 0xFF;
 }
 
 void write_cell(sim::Machine& m, const std::string& reference, std::uint32_t address, std::uint8_t value) {
   if (reference == "xdata") m.s.xram[address & 0xFFFF] = value;
-  if (reference == "sfr" && address >= 0x80 && address <= 0xFF) m.poke_direct(static_cast<std::uint8_t>(address), value);
+  if (reference == "sfr" && address >= 0x80 && address <= 0xFF)
+    m.poke_direct(static_cast<std::uint8_t>(address), value);
   if (reference == "data" && address < m.ram_size()) m.s.iram[address] = value;
 }
 

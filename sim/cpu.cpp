@@ -93,20 +93,34 @@ void subtract(Machine& m, std::uint8_t value, bool borrow_in) {
 }
 
 template <typename Source>
-void op_add(Machine& m, std::uint8_t opcode) { add(m, Source::get(m, opcode), false); }
+void op_add(Machine& m, std::uint8_t opcode) {
+  add(m, Source::get(m, opcode), false);
+}
 template <typename Source>
-void op_addc(Machine& m, std::uint8_t opcode) { add(m, Source::get(m, opcode), carry(m)); }
+void op_addc(Machine& m, std::uint8_t opcode) {
+  add(m, Source::get(m, opcode), carry(m));
+}
 template <typename Source>
-void op_subb(Machine& m, std::uint8_t opcode) { subtract(m, Source::get(m, opcode), carry(m)); }
+void op_subb(Machine& m, std::uint8_t opcode) {
+  subtract(m, Source::get(m, opcode), carry(m));
+}
 
 // ---- Logic on A and on a direct byte ----
 
-struct Or { static std::uint8_t apply(unsigned x, unsigned y) { return static_cast<std::uint8_t>(x | y); } };
-struct And { static std::uint8_t apply(unsigned x, unsigned y) { return static_cast<std::uint8_t>(x & y); } };
-struct Xor { static std::uint8_t apply(unsigned x, unsigned y) { return static_cast<std::uint8_t>(x ^ y); } };
+struct Or {
+  static std::uint8_t apply(unsigned x, unsigned y) { return static_cast<std::uint8_t>(x | y); }
+};
+struct And {
+  static std::uint8_t apply(unsigned x, unsigned y) { return static_cast<std::uint8_t>(x & y); }
+};
+struct Xor {
+  static std::uint8_t apply(unsigned x, unsigned y) { return static_cast<std::uint8_t>(x ^ y); }
+};
 
 template <typename Logic, typename Source>
-void op_logic_a(Machine& m, std::uint8_t opcode) { set_a(m, Logic::apply(a_of(m), Source::get(m, opcode))); }
+void op_logic_a(Machine& m, std::uint8_t opcode) {
+  set_a(m, Logic::apply(a_of(m), Source::get(m, opcode)));
+}
 
 // direct,A and direct,#data read a port's latch (read-modify-write).
 template <typename Logic>
@@ -131,17 +145,23 @@ void op_logic_carry(Machine& m, std::uint8_t) {
 // ---- Increment and decrement ----
 
 template <int Delta>
-std::uint8_t stepped(std::uint8_t value) { return static_cast<std::uint8_t>(value + Delta); }
+std::uint8_t stepped(std::uint8_t value) {
+  return static_cast<std::uint8_t>(value + Delta);
+}
 
 template <int Delta>
-void op_step_a(Machine& m, std::uint8_t) { set_a(m, stepped<Delta>(a_of(m))); }
+void op_step_a(Machine& m, std::uint8_t) {
+  set_a(m, stepped<Delta>(a_of(m)));
+}
 template <int Delta>
 void op_step_direct(Machine& m, std::uint8_t) {
   std::uint8_t address = m.fetch();
   m.write_direct(address, stepped<Delta>(m.read_direct(address, true)));
 }
 template <int Delta, typename Operand>
-void op_step(Machine& m, std::uint8_t opcode) { Operand::set(m, opcode, stepped<Delta>(Operand::get(m, opcode))); }
+void op_step(Machine& m, std::uint8_t opcode) {
+  Operand::set(m, opcode, stepped<Delta>(Operand::get(m, opcode)));
+}
 void op_inc_dptr(Machine& m, std::uint8_t) { set_dptr(m, m.dptr() + 1u); }
 
 // ---- Accumulator only ----
@@ -209,12 +229,18 @@ void op_div(Machine& m, std::uint8_t) {
 // ---- Moves ----
 
 template <typename Source>
-void op_mov_a(Machine& m, std::uint8_t opcode) { set_a(m, Source::get(m, opcode)); }
+void op_mov_a(Machine& m, std::uint8_t opcode) {
+  set_a(m, Source::get(m, opcode));
+}
 template <typename Target>
-void op_mov_from_a(Machine& m, std::uint8_t opcode) { Target::set(m, opcode, a_of(m)); }
+void op_mov_from_a(Machine& m, std::uint8_t opcode) {
+  Target::set(m, opcode, a_of(m));
+}
 void op_mov_direct_a(Machine& m, std::uint8_t) { m.write_direct(m.fetch(), a_of(m)); }
 template <typename Target>
-void op_mov_immediate(Machine& m, std::uint8_t opcode) { Target::set(m, opcode, m.fetch()); }
+void op_mov_immediate(Machine& m, std::uint8_t opcode) {
+  Target::set(m, opcode, m.fetch());
+}
 void op_mov_direct_immediate(Machine& m, std::uint8_t) {
   std::uint8_t address = m.fetch();
   m.write_direct(address, m.fetch());
@@ -230,7 +256,9 @@ void op_mov_direct_from(Machine& m, std::uint8_t opcode) {
   m.write_direct(address, Source::get(m, opcode));
 }
 template <typename Target>
-void op_mov_from_direct(Machine& m, std::uint8_t opcode) { Target::set(m, opcode, m.read_direct(m.fetch())); }
+void op_mov_from_direct(Machine& m, std::uint8_t opcode) {
+  Target::set(m, opcode, m.read_direct(m.fetch()));
+}
 void op_mov_dptr(Machine& m, std::uint8_t) { set_dptr(m, fetch_word(m)); }
 void op_movc_dptr(Machine& m, std::uint8_t) { set_a(m, m.read_code(static_cast<std::uint16_t>(m.dptr() + a_of(m)))); }
 void op_movc_pc(Machine& m, std::uint8_t) { set_a(m, m.read_code(static_cast<std::uint16_t>(m.s.pc + a_of(m)))); }
@@ -278,13 +306,17 @@ void op_pop(Machine& m, std::uint8_t) {
 void op_mov_c_bit(Machine& m, std::uint8_t) { set_carry(m, m.read_bit(m.fetch())); }
 void op_mov_bit_c(Machine& m, std::uint8_t) { m.write_bit(m.fetch(), carry(m)); }
 template <bool Value>
-void op_set_bit(Machine& m, std::uint8_t) { m.write_bit(m.fetch(), Value); }
+void op_set_bit(Machine& m, std::uint8_t) {
+  m.write_bit(m.fetch(), Value);
+}
 void op_cpl_bit(Machine& m, std::uint8_t) {
   std::uint8_t bit = m.fetch();
   m.write_bit(bit, !m.read_bit(bit, true));
 }
 template <bool Value>
-void op_set_c(Machine& m, std::uint8_t) { set_carry(m, Value); }
+void op_set_c(Machine& m, std::uint8_t) {
+  set_carry(m, Value);
+}
 void op_cpl_c(Machine& m, std::uint8_t) { set_carry(m, !carry(m)); }
 
 // ---- Jumps and calls ----
@@ -312,9 +344,13 @@ void op_reti(Machine& m, std::uint8_t) {
 void op_jmp_indirect(Machine& m, std::uint8_t) { m.s.pc = static_cast<std::uint16_t>(m.dptr() + a_of(m)); }
 void op_sjmp(Machine& m, std::uint8_t) { jump_relative_if(m, true); }
 template <bool WhenSet>
-void op_jump_carry(Machine& m, std::uint8_t) { jump_relative_if(m, carry(m) == WhenSet); }
+void op_jump_carry(Machine& m, std::uint8_t) {
+  jump_relative_if(m, carry(m) == WhenSet);
+}
 template <bool WhenZero>
-void op_jump_zero(Machine& m, std::uint8_t) { jump_relative_if(m, (a_of(m) == 0) == WhenZero); }
+void op_jump_zero(Machine& m, std::uint8_t) {
+  jump_relative_if(m, (a_of(m) == 0) == WhenZero);
+}
 template <bool WhenSet>
 void op_jump_bit(Machine& m, std::uint8_t) {
   bool bit = m.read_bit(m.fetch());

@@ -58,8 +58,8 @@ void History::forget_future() {
 void History::drive_pin(int port, int bit, int level) {
   forget_future();
   frontier_ = position_;
-  inputs_.push_back({position_, static_cast<std::uint8_t>(port), static_cast<std::uint8_t>(bit),
-                     static_cast<std::uint8_t>(level)});
+  inputs_.push_back(
+      {position_, static_cast<std::uint8_t>(port), static_cast<std::uint8_t>(bit), static_cast<std::uint8_t>(level)});
   machine_.drive_pin(port, bit, level);
 }
 

@@ -7,24 +7,20 @@ namespace sim {
 namespace {
 
 constexpr std::uint8_t LOW_LEVEL = 1, HIGH_LEVEL = 2;  // InterruptState::active
-constexpr std::uint8_t SOURCE_MASK = 0x3F;              // IE and IP: one bit per source
-constexpr int CALL_CYCLES = 2;                          // the hardware LCALL
+constexpr std::uint8_t SOURCE_MASK = 0x3F;             // IE and IP: one bit per source
+constexpr int CALL_CYCLES = 2;                         // the hardware LCALL
 
 // Where each source's request flag sits and whether the call clears it.
 struct RequestFlag {
   std::uint8_t address;
-  std::uint8_t flags;      // either flag requests (RI or TI; TF2 or EXF2)
-  bool cleared_by_call;    // TF0, TF1; IE0 and IE1 only when edge-triggered
+  std::uint8_t flags;    // either flag requests (RI or TI; TF2 or EXF2)
+  bool cleared_by_call;  // TF0, TF1; IE0 and IE1 only when edge-triggered
 };
 
 // By InterruptSource.
 constexpr RequestFlag request_flags[INTERRUPT_SOURCE_COUNT] = {
-    {TCON, TCON_IE0, true},
-    {TCON, TCON_TF0, true},
-    {TCON, TCON_IE1, true},
-    {TCON, TCON_TF1, true},
-    {SCON, SCON_RI | SCON_TI, false},
-    {T2CON, T2CON_TF2 | T2CON_EXF2, false},
+    {TCON, TCON_IE0, true}, {TCON, TCON_TF0, true},           {TCON, TCON_IE1, true},
+    {TCON, TCON_TF1, true}, {SCON, SCON_RI | SCON_TI, false}, {T2CON, T2CON_TF2 | T2CON_EXF2, false},
 };
 // Edge or level for the external sources, by InterruptSource.
 constexpr std::uint8_t trigger_bits[INTERRUPT_SOURCE_COUNT] = {TCON_IT0, 0, TCON_IT1, 0, 0, 0};

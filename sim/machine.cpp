@@ -174,9 +174,7 @@ void Machine::write_direct(std::uint8_t address, std::uint8_t value) {
   int port = port_of(address);
   std::uint8_t old_pins = port >= 0 ? pins(port) : 0;
   switch (address) {
-    case SBUF:
-      Uart::transmit(*this, value);
-      break;
+    case SBUF: Uart::transmit(*this, value); break;
     case IE:
     case IP:
       sfr(address) = value;
@@ -189,9 +187,7 @@ void Machine::write_direct(std::uint8_t address, std::uint8_t value) {
       else if (value & PCON_IDL)
         s.interrupts.idle = 1;
       break;
-    default:
-      sfr(address) = value;
-      break;
+    default: sfr(address) = value; break;
   }
   if (port >= 0) port_written(port, old_pins);
   if (any_watch_) report_access(Space::SFR, address, true, value);

@@ -40,7 +40,9 @@ class Observer {
   virtual void pins_changed(int /*port*/, std::uint8_t /*old_pins*/, std::uint8_t /*pins*/, std::uint64_t /*cycle*/) {}
   // A watched address was read or written; return true to stop the run
   // after the instruction.
-  virtual bool accessed(Space /*space*/, std::uint16_t /*address*/, bool /*write*/, std::uint8_t /*value*/) { return false; }
+  virtual bool accessed(Space /*space*/, std::uint16_t /*address*/, bool /*write*/, std::uint8_t /*value*/) {
+    return false;
+  }
   // The UART finished sending a byte (TI set) or took one in (RI set).
   virtual void uart_sent(std::uint8_t /*byte*/, std::uint64_t /*cycle*/) {}
   virtual void uart_received(std::uint8_t /*byte*/, std::uint64_t /*cycle*/) {}
@@ -112,7 +114,9 @@ class Machine {
   // A direct address as an instruction would read it (ports give their pins).
   [[nodiscard]] std::uint8_t peek_direct(std::uint8_t address) const;
   // A port's pin levels: latch and outside together.
-  [[nodiscard]] std::uint8_t pins(int port) const { return static_cast<std::uint8_t>(s.sfr[port << 4] & s.pins_in[port]); }
+  [[nodiscard]] std::uint8_t pins(int port) const {
+    return static_cast<std::uint8_t>(s.sfr[port << 4] & s.pins_in[port]);
+  }
   // The pins as the devices sample them during an instruction: a port write
   // reaches the pin only in the cycle after its instruction, the outside's
   // levels at once.
@@ -121,7 +125,9 @@ class Machine {
   }
   [[nodiscard]] std::uint8_t psw() const;
   [[nodiscard]] std::uint8_t acc() const { return s.sfr[ACC - 0x80]; }
-  [[nodiscard]] std::uint16_t dptr() const { return static_cast<std::uint16_t>(s.sfr[DPH - 0x80] << 8 | s.sfr[DPL - 0x80]); }
+  [[nodiscard]] std::uint16_t dptr() const {
+    return static_cast<std::uint16_t>(s.sfr[DPH - 0x80] << 8 | s.sfr[DPL - 0x80]);
+  }
   // Writes as a debugger does: a port's latch, SBUF's receive side, PSW whole.
   void poke_direct(std::uint8_t address, std::uint8_t value);
   [[nodiscard]] const std::vector<std::uint8_t>& uart_input() const { return uart_input_; }
@@ -190,8 +196,8 @@ class Machine {
   bool stop_requested_ = false;
   bool stack_overflow_ = false;
   std::uint8_t sampled_latches_[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // the port latches before the instruction in progress
-  bool polling_ = false;      // this step ends with an interrupt poll
-  std::uint8_t raised_ = 0;   // requests the devices raised before the step's last cycle
+  bool polling_ = false;                                        // this step ends with an interrupt poll
+  std::uint8_t raised_ = 0;  // requests the devices raised before the step's last cycle
   // Up to this cycle the devices only count (see advance): the timers of
   // quiet_timers_ (Timers::counting) and quiet_ticks_ baud ticks a cycle.
   // Meanwhile IE and the request flags stay as they were then.

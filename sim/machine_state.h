@@ -22,24 +22,24 @@ struct TimerState {
 };
 
 struct UartState {
-  std::uint8_t receive_buffer = 0;  // what a read of SBUF gives
-  std::uint8_t transmit_byte = 0;   // the byte being shifted out
-  std::uint8_t transmit_ninth = 0;  // TB8 as it was when SBUF was written
+  std::uint8_t receive_buffer = 0;      // what a read of SBUF gives
+  std::uint8_t transmit_byte = 0;       // the byte being shifted out
+  std::uint8_t transmit_ninth = 0;      // TB8 as it was when SBUF was written
   std::uint8_t transmit_rollovers = 0;  // divider rollovers left until TI; 0 when idle
   std::uint8_t transmit_written = 0;    // SBUF was written by the instruction in progress
-  std::uint8_t divider = 0;         // the transmitter's divide-by-16 of the baud ticks
-  std::uint16_t receive_ticks = 0;  // baud ticks left until RI; 0 when idle
-  std::uint8_t receive_byte = 0;    // the byte being shifted in
-  std::uint8_t clock_phase = 0;     // timer 1 overflows toward the next tick (SMOD 0)
-  std::uint32_t input_position = 0; // bytes of the input stream taken so far
+  std::uint8_t divider = 0;             // the transmitter's divide-by-16 of the baud ticks
+  std::uint16_t receive_ticks = 0;      // baud ticks left until RI; 0 when idle
+  std::uint8_t receive_byte = 0;        // the byte being shifted in
+  std::uint8_t clock_phase = 0;         // timer 1 overflows toward the next tick (SMOD 0)
+  std::uint32_t input_position = 0;     // bytes of the input stream taken so far
 };
 
 struct InterruptState {
-  std::uint8_t active = 0;          // bit 0: a low-priority routine runs, bit 1: a high one
-  std::uint8_t block_next = 0;      // RETI or an IE/IP write: one more instruction first
-  std::uint8_t sampled = 0;         // request bits sampled before the current instruction's last cycle
-  std::uint8_t idle = 0;            // PCON.IDL set: the CPU waits for an interrupt
-  std::uint8_t powered_down = 0;    // PCON.PD set: everything stops
+  std::uint8_t active = 0;        // bit 0: a low-priority routine runs, bit 1: a high one
+  std::uint8_t block_next = 0;    // RETI or an IE/IP write: one more instruction first
+  std::uint8_t sampled = 0;       // request bits sampled before the current instruction's last cycle
+  std::uint8_t idle = 0;          // PCON.IDL set: the CPU waits for an interrupt
+  std::uint8_t powered_down = 0;  // PCON.PD set: everything stops
 };
 
 enum StackMark : std::uint8_t { MARK_DATA, MARK_CALL, MARK_INTERRUPT };
@@ -49,9 +49,9 @@ struct MachineState {
   std::uint64_t instructions = 0;  // instructions retired since reset
   std::uint16_t pc = 0;
   std::uint8_t iram[256] = {};
-  std::uint8_t sfr[128] = {};      // 80h-FFh; ports hold their latches
+  std::uint8_t sfr[128] = {};                          // 80h-FFh; ports hold their latches
   std::uint8_t pins_in[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // levels the outside drives (1: released)
-  std::uint32_t pin_position = 0;  // scheduled pin events applied so far
+  std::uint32_t pin_position = 0;                      // scheduled pin events applied so far
   TimerState timers;
   UartState uart;
   InterruptState interrupts;

@@ -115,8 +115,8 @@ int run(const sim::RunOptions& options) {
     }
     if (program.fatal || program.status != 0) {
       std::fputs(program.error_file.empty() ? program.console.c_str() : program.error_file.c_str(), stderr);
-      say(name + (program.fatal ? ": the assembly ended early" : ": " + std::to_string(program.status) +
-                                                                     " error(s); the program is not run"));
+      say(name + (program.fatal ? ": the assembly ended early"
+                                : ": " + std::to_string(program.status) + " error(s); the program is not run"));
       return NOT_MADE;
     }
     object = program.object_file;

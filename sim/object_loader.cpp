@@ -36,7 +36,8 @@ bool read_intel_hex(const std::string& text, CodeImage& image, std::string& erro
     std::string record = text.substr(at, end - at);
     at = end + 1;
     ++line;
-    while (!record.empty() && (record.back() == '\r' || record.back() == ' ' || record.back() == '\t')) record.pop_back();
+    while (!record.empty() && (record.back() == '\r' || record.back() == ' ' || record.back() == '\t'))
+      record.pop_back();
     if (record.empty()) continue;
     if (ended) {
       error = at_line(line, "a record after the end record");
@@ -54,7 +55,8 @@ bool read_intel_hex(const std::string& text, CodeImage& image, std::string& erro
     for (std::size_t i = 1; i + 1 < record.size(); i += 2) {
       int high = hex_digit(record[i]), low = hex_digit(record[i + 1]);
       if (high < 0 || low < 0) {
-        error = at_line(line, "'%c' is not a hexadecimal digit", static_cast<unsigned char>(high < 0 ? record[i] : record[i + 1]));
+        error = at_line(line, "'%c' is not a hexadecimal digit",
+                        static_cast<unsigned char>(high < 0 ? record[i] : record[i + 1]));
         return false;
       }
       bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
@@ -75,7 +77,8 @@ bool read_intel_hex(const std::string& text, CodeImage& image, std::string& erro
     switch (bytes[3]) {
       case DATA:
         if (address + count > ADDRESS_SPACE) {
-          error = at_line(line, "%u bytes at %04Xh reach past FFFFh, outside the 64 KiB of code memory", count, address);
+          error =
+              at_line(line, "%u bytes at %04Xh reach past FFFFh, outside the 64 KiB of code memory", count, address);
           return false;
         }
         for (unsigned i = 0; i < count; ++i) {
@@ -89,9 +92,7 @@ bool read_intel_hex(const std::string& text, CodeImage& image, std::string& erro
           image.loaded_by[where] = static_cast<std::uint32_t>(line);
         }
         break;
-      case END:
-        ended = true;
-        break;
+      case END: ended = true; break;
       case SEGMENT:
       case LINEAR:
         if (count != 2 || bytes[4] != 0 || bytes[5] != 0) {
@@ -100,11 +101,8 @@ bool read_intel_hex(const std::string& text, CodeImage& image, std::string& erro
         }
         break;
       case START_SEGMENT:
-      case START_LINEAR:
-        break;
-      default:
-        error = at_line(line, "record type %02Xh is not an Intel HEX record type", bytes[3]);
-        return false;
+      case START_LINEAR: break;
+      default: error = at_line(line, "record type %02Xh is not an Intel HEX record type", bytes[3]); return false;
     }
   }
   return true;

@@ -62,7 +62,8 @@ std::string symbol_lines() {
     for (const SymbolEntry* entry = head; entry; entry = entry->next) {
       std::uint16_t word = 0;
       bool known = evaluate_word(entry->text, &word) == EVAL_OK;
-      lines += std::string("E ") + (known ? std::to_string(word) : "-") + ' ' + entry->name() + ' ' + entry->text + '\n';
+      lines +=
+          std::string("E ") + (known ? std::to_string(word) : "-") + ' ' + entry->name() + ' ' + entry->text + '\n';
     }
   }
   return lines;
@@ -72,8 +73,8 @@ std::string symbol_lines() {
   for (std::FILE* stream : {listing_file, object_file, error_file, map_file})
     if (stream) std::fflush(stream);
   const std::string fields[FIELD_COUNT] = {
-      std::to_string(status), fatal ? "1" : "0", case_sensitive ? "1" : "0", console_text(),
-      output_of(error_name),  output_of(map_name), output_of(object_name), symbol_lines(),
+      std::to_string(status), fatal ? "1" : "0",   case_sensitive ? "1" : "0", console_text(),
+      output_of(error_name),  output_of(map_name), output_of(object_name),     symbol_lines(),
   };
   std::string report;
   for (const std::string& field : fields) report += std::to_string(field.size()) + '\n' + field;
@@ -133,7 +134,8 @@ void read_symbols(const std::string& lines, std::vector<AssembledSymbol>& symbol
     std::string value = line.substr(2, value_end - 2);
     symbol.has_value = value != "-";
     if (symbol.has_value) symbol.value = static_cast<std::uint16_t>(std::strtoul(value.c_str(), nullptr, 10));
-    symbol.name = line.substr(value_end + 1, name_end == std::string::npos ? std::string::npos : name_end - value_end - 1);
+    symbol.name =
+        line.substr(value_end + 1, name_end == std::string::npos ? std::string::npos : name_end - value_end - 1);
     if (!symbol.label && name_end != std::string::npos) symbol.text = line.substr(name_end + 1);
     symbols.push_back(std::move(symbol));
   }

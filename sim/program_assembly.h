@@ -10,20 +10,20 @@
 namespace sim {
 
 struct AssembledSymbol {
-  std::string name;          // as the table holds it (folded to lower case without -c)
+  std::string name;  // as the table holds it (folded to lower case without -c)
   std::uint16_t value = 0;
-  bool has_value = true;     // an EQU text that evaluates
-  bool label = true;         // else an EQU name
-  std::string text;          // an EQU name's text
+  bool has_value = true;  // an EQU text that evaluates
+  bool label = true;      // else an EQU name
+  std::string text;       // an EQU name's text
 };
 
 struct AssembledProgram {
-  bool completed = false;    // the child reported; false when it could not run or died
-  int status = 0;            // korvax's exit status: its error count
-  bool fatal = false;        // the run ended early through a fatal error
+  bool completed = false;  // the child reported; false when it could not run or died
+  int status = 0;          // korvax's exit status: its error count
+  bool fatal = false;      // the run ended early through a fatal error
   bool case_sensitive = false;
-  std::string console;       // what the run printed
-  std::string error_file;    // the outputs, as `korvax SOURCE -e -l -m -o` writes them
+  std::string console;     // what the run printed
+  std::string error_file;  // the outputs, as `korvax SOURCE -e -l -m -o` writes them
   std::string map_file;
   std::string object_file;
   std::vector<AssembledSymbol> symbols;

@@ -209,7 +209,8 @@ bool parse_run_options(int argc, char** argv, RunOptions& options, std::string& 
     std::uint64_t cycles = cycles_of(stop_seconds, options.crystal_hz);
     if (options.stop_cycles == 0 || cycles < options.stop_cycles) options.stop_cycles = cycles > 0 ? cycles : 1;
   }
-  if (limit_seconds > 0) options.limit_cycles = std::max<std::uint64_t>(1, cycles_of(limit_seconds, options.crystal_hz));
+  if (limit_seconds > 0)
+    options.limit_cycles = std::max<std::uint64_t>(1, cycles_of(limit_seconds, options.crystal_hz));
   return true;
 }
 

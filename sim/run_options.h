@@ -23,19 +23,19 @@ struct PinSetting {
 };
 
 struct RunOptions {
-  std::string program;                   // a source, or an object file (.obj, .hex, .ihx)
-  std::vector<std::string> assembler;    // -8031 ... -80537, -c: passed to the assembly
+  std::string program;                 // a source, or an object file (.obj, .hex, .ihx)
+  std::vector<std::string> assembler;  // -8031 ... -80537, -c: passed to the assembly
   Chip chip = Chip::I8032;
   double crystal_hz = 12e6;
-  std::string until;                     // a label or an address; empty for none
-  std::uint64_t stop_cycles = 0;         // --cycles, --seconds; 0 for none
-  std::uint64_t limit_cycles = 0;        // --limit; 0 for the default
-  std::string vcd;                       // --vcd FILE
-  std::vector<std::string> vcd_sfrs;     // --vcd-sfr NAME
-  bool dump = false;                     // --dump[=FILE]
-  std::string dump_file;                 // empty: standard error
-  std::vector<XramRange> dump_xram;      // --dump-xram FIRST-LAST
-  std::vector<PinSetting> pins;          // --pin P3.2=0@1ms
+  std::string until;                  // a label or an address; empty for none
+  std::uint64_t stop_cycles = 0;      // --cycles, --seconds; 0 for none
+  std::uint64_t limit_cycles = 0;     // --limit; 0 for the default
+  std::string vcd;                    // --vcd FILE
+  std::vector<std::string> vcd_sfrs;  // --vcd-sfr NAME
+  bool dump = false;                  // --dump[=FILE]
+  std::string dump_file;              // empty: standard error
+  std::vector<XramRange> dump_xram;   // --dump-xram FIRST-LAST
+  std::vector<PinSetting> pins;       // --pin P3.2=0@1ms
   bool help = false;
 };
 

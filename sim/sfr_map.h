@@ -41,7 +41,7 @@ constexpr std::uint8_t PCON_SMOD = 0x80, PCON_PD = 0x02, PCON_IDL = 0x01;
 
 // ---- Pins of port 3 and port 1 with a second function ----
 constexpr int PIN_RXD = 0, PIN_TXD = 1, PIN_INT0 = 2, PIN_INT1 = 3, PIN_T0 = 4, PIN_T1 = 5;  // port 3
-constexpr int PIN_T2 = 0, PIN_T2EX = 1;                                                     // port 1
+constexpr int PIN_T2 = 0, PIN_T2EX = 1;                                                      // port 1
 
 // ---- Interrupt sources in their order of polling within a level ----
 enum InterruptSource : std::uint8_t { SOURCE_IE0, SOURCE_TF0, SOURCE_IE1, SOURCE_TF1, SOURCE_SERIAL, SOURCE_TIMER2 };

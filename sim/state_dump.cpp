@@ -16,13 +16,13 @@ struct NamedSfr {
 
 // In address order.
 constexpr NamedSfr dumped_sfrs[] = {
-    {"P0", P0, false},       {"SP", SP, false},         {"DPL", DPL, false},   {"DPH", DPH, false},
-    {"PCON", PCON, false},   {"TCON", TCON, false},     {"TMOD", TMOD, false}, {"TL0", TL0, false},
-    {"TL1", TL1, false},     {"TH0", TH0, false},       {"TH1", TH1, false},   {"P1", P1, false},
-    {"SCON", SCON, false},   {"SBUF", SBUF, false},     {"P2", P2, false},     {"IE", IE, false},
-    {"P3", P3, false},       {"IP", IP, false},         {"T2CON", T2CON, true}, {"RCAP2L", RCAP2L, true},
-    {"RCAP2H", RCAP2H, true}, {"TL2", TL2, true},       {"TH2", TH2, true},    {"PSW", PSW, false},
-    {"ACC", ACC, false},     {"B", B, false},
+    {"P0", P0, false},        {"SP", SP, false},     {"DPL", DPL, false},    {"DPH", DPH, false},
+    {"PCON", PCON, false},    {"TCON", TCON, false}, {"TMOD", TMOD, false},  {"TL0", TL0, false},
+    {"TL1", TL1, false},      {"TH0", TH0, false},   {"TH1", TH1, false},    {"P1", P1, false},
+    {"SCON", SCON, false},    {"SBUF", SBUF, false}, {"P2", P2, false},      {"IE", IE, false},
+    {"P3", P3, false},        {"IP", IP, false},     {"T2CON", T2CON, true}, {"RCAP2L", RCAP2L, true},
+    {"RCAP2H", RCAP2H, true}, {"TL2", TL2, true},    {"TH2", TH2, true},     {"PSW", PSW, false},
+    {"ACC", ACC, false},      {"B", B, false},
 };
 
 struct Flag {

@@ -42,7 +42,9 @@ bool count(std::uint8_t& tl, std::uint8_t& th, std::uint8_t mode) {
   }
 }
 
-void set_flag(Machine& m, std::uint8_t address, std::uint8_t flag) { m.sfr(address) = static_cast<std::uint8_t>(m.sfr(address) | flag); }
+void set_flag(Machine& m, std::uint8_t address, std::uint8_t flag) {
+  m.sfr(address) = static_cast<std::uint8_t>(m.sfr(address) | flag);
+}
 
 Overflows tick_timers01(Machine& m) {
   Overflows overflows;
@@ -124,8 +126,8 @@ std::uint8_t tick_timer2(Machine& m) {
 
 // Timers 0 and 1 as quiet_cycles() and skip() see them.
 struct Timer01 {
-  int shift;          // its nibble of TMOD
-  std::uint8_t run;   // TRx in TCON
+  int shift;         // its nibble of TMOD
+  std::uint8_t run;  // TRx in TCON
   std::uint8_t tl, th;
   int pin, gate_pin;  // Tx and INTx of port 3
   std::uint8_t TimerState::*sample;

@@ -31,8 +31,8 @@ void write_bits(std::FILE* file, std::uint8_t value, const std::string& id) {
 
 VcdWriter::VcdWriter(std::FILE* file, const Machine& machine, std::vector<TracedSfr> sfrs)
     : file_(file), machine_(machine), sfrs_(std::move(sfrs)) {
-  std::fprintf(file_, "$date korvax-run $end\n$version korvax-run %s crystal %.0f Hz $end\n", chip_option(machine.chip()),
-               machine.crystal());
+  std::fprintf(file_, "$date korvax-run $end\n$version korvax-run %s crystal %.0f Hz $end\n",
+               chip_option(machine.chip()), machine.crystal());
   std::fprintf(file_, "$timescale 1 ns $end\n$scope module mcs51 $end\n");
   for (int port = 0; port < PORTS; ++port)
     for (int bit = 0; bit < PINS_PER_PORT; ++bit)

@@ -21,8 +21,9 @@ TEST(DebugAdapter, PassesTheClientLibrarysWalks) {
     if (running_under_ci()) FAIL() << reason << "; CI=true, so this test fails instead of skipping";
     GTEST_SKIP() << reason;
   }
-  RunResult result =
-      run_program(here, "node", {"--test-reporter=spec", here + "/adapter_test.js", KORVAX_DAP_BINARY, make_temp_dir("dap"), KORVAX_BINARY});
+  RunResult result = run_program(
+      here, "node",
+      {"--test-reporter=spec", here + "/adapter_test.js", KORVAX_DAP_BINARY, make_temp_dir("dap"), KORVAX_BINARY});
   EXPECT_EQ(result.status, 0) << result.output << result.errors;
   EXPECT_NE(result.output.find("\u2139 fail 0"), std::string::npos) << result.output << result.errors;
 }

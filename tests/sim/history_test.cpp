@@ -27,8 +27,8 @@ using sim::Machine;
 //   000C djnz r7,loop         DF F7
 //   000E inc 30h              05 30
 //   0010 sjmp loop            80 F3
-const std::vector<std::uint8_t> PROGRAM = {0x75, 0x89, 0x02, 0xD2, 0x8C, 0xE5, 0x8A, 0x25, 0x90, 0xF6,
-                                           0xF2, 0x08, 0xDF, 0xF7, 0x05, 0x30, 0x80, 0xF3};
+const std::vector<std::uint8_t> PROGRAM = {0x75, 0x89, 0x02, 0xD2, 0x8C, 0xE5, 0x8A, 0x25, 0x90,
+                                           0xF6, 0xF2, 0x08, 0xDF, 0xF7, 0x05, 0x30, 0x80, 0xF3};
 constexpr std::uint16_t BUMP = 0x000E;  // after the inner loop
 
 Machine make_machine() {
@@ -46,8 +46,7 @@ Machine make_machine() {
 bool same_state(const sim::MachineState& a, const sim::MachineState& b) {
   return a.cycles == b.cycles && a.instructions == b.instructions && a.pc == b.pc &&
          std::memcmp(a.iram, b.iram, sizeof a.iram) == 0 && std::memcmp(a.sfr, b.sfr, sizeof a.sfr) == 0 &&
-         std::memcmp(a.pins_in, b.pins_in, sizeof a.pins_in) == 0 &&
-         std::memcmp(a.xram, b.xram, sizeof a.xram) == 0;
+         std::memcmp(a.pins_in, b.pins_in, sizeof a.pins_in) == 0 && std::memcmp(a.xram, b.xram, sizeof a.xram) == 0;
 }
 
 TEST(History, EveryStepWithinReachComesBackExactly) {

@@ -62,19 +62,19 @@ TEST(Machine, ArithmeticAndLogicFollowTheDataSheet) {
     int a, b, psw;
   };
   const Case cases[] = {
-      {"mov a,#79h\n add a,#87h", 0x00, 0x00, 0xC0},                       // CY and AC, no OV
-      {"mov a,#7Fh\n add a,#01h", 0x80, 0x00, 0x45},                       // AC, OV, odd parity
-      {"setb c\n mov a,#0FEh\n addc a,#01h", 0x00, 0x00, 0xC0},           // the carry goes in
-      {"clr c\n mov a,#00h\n subb a,#01h", 0xFF, 0x00, 0xC0},              // borrow, no OV
-      {"clr c\n mov a,#80h\n subb a,#01h", 0x7F, 0x00, 0x45},              // signed overflow
-      {"mov a,#56h\n add a,#67h\n da a", 0x23, 0x00, 0x85},                // BCD 56+67 = 123
-      {"mov a,#80h\n mov b,#80h\n mul ab", 0x00, 0x40, 0x04},              // 4000h: OV, no CY
-      {"mov a,#12h\n mov b,#0\n setb c\n div ab", 0x12, 0x00, 0x04},      // by zero: OV, A, B kept
-      {"mov a,#251\n mov b,#18\n div ab", 0x0D, 0x11, 0x01},               // 251 = 13 * 18 + 17
-      {"clr c\n mov a,#0C5h\n rlc a", 0x8A, 0x00, 0x81},                   // bit 7 into CY
-      {"mov a,#10h\n cjne a,#20h,next\nnext: nop", 0x10, 0x00, 0x81},      // CY: A is smaller
+      {"mov a,#79h\n add a,#87h", 0x00, 0x00, 0xC0},                   // CY and AC, no OV
+      {"mov a,#7Fh\n add a,#01h", 0x80, 0x00, 0x45},                   // AC, OV, odd parity
+      {"setb c\n mov a,#0FEh\n addc a,#01h", 0x00, 0x00, 0xC0},        // the carry goes in
+      {"clr c\n mov a,#00h\n subb a,#01h", 0xFF, 0x00, 0xC0},          // borrow, no OV
+      {"clr c\n mov a,#80h\n subb a,#01h", 0x7F, 0x00, 0x45},          // signed overflow
+      {"mov a,#56h\n add a,#67h\n da a", 0x23, 0x00, 0x85},            // BCD 56+67 = 123
+      {"mov a,#80h\n mov b,#80h\n mul ab", 0x00, 0x40, 0x04},          // 4000h: OV, no CY
+      {"mov a,#12h\n mov b,#0\n setb c\n div ab", 0x12, 0x00, 0x04},   // by zero: OV, A, B kept
+      {"mov a,#251\n mov b,#18\n div ab", 0x0D, 0x11, 0x01},           // 251 = 13 * 18 + 17
+      {"clr c\n mov a,#0C5h\n rlc a", 0x8A, 0x00, 0x81},               // bit 7 into CY
+      {"mov a,#10h\n cjne a,#20h,next\nnext: nop", 0x10, 0x00, 0x81},  // CY: A is smaller
       {"mov r0,#30h\n mov 30h,#75h\n mov a,#0A3h\n xchd a,@r0", 0xA5, 0x00, 0x00},
-      {"setb 0E7h", 0x80, 0x00, 0x01},                                     // ACC.7 by bit address
+      {"setb 0E7h", 0x80, 0x00, 0x01},  // ACC.7 by bit address
       {"mov a,#0F0h\n swap a\n cpl a\n orl a,#80h\n anl a,#0F3h\n xrl a,#01h", 0xF1, 0x00, 0x01},
   };
   for (const Case& c : cases) {
@@ -114,7 +114,7 @@ TEST(Machine, ReadModifyWriteReadsTheLatchAndMovReadsThePins) {
   machine.drive_pin(1, 0, 0);
   finish(machine);
   EXPECT_EQ(machine.sfr(sim::P1), 0xFD);  // the latch kept P1.0 high
-  EXPECT_EQ(machine.acc(), 0xFC);          // the pins show the outside's low
+  EXPECT_EQ(machine.acc(), 0xFC);         // the pins show the outside's low
   EXPECT_FALSE(machine.psw() & sim::PSW_CY);
 }
 
@@ -157,11 +157,11 @@ TEST(Machine, TimerPeriodsInEveryMode) {
     std::uint64_t period;
   };
   const Case cases[] = {
-      {"mov tmod,#00h\n setb tr0", sim::TCON_TF0, 8192},                      // 13 bits
-      {"mov tmod,#01h\n setb tr0", sim::TCON_TF0, 65536},                     // 16 bits
-      {"mov tmod,#02h\n mov th0,#9Ch\n setb tr0", sim::TCON_TF0, 100},        // reload 256-100
-      {"mov tmod,#03h\n setb tr0", sim::TCON_TF0, 256},                       // TL0 alone
-      {"mov tmod,#03h\n setb tr1", sim::TCON_TF1, 256},                       // TH0 with TR1 and TF1
+      {"mov tmod,#00h\n setb tr0", sim::TCON_TF0, 8192},                // 13 bits
+      {"mov tmod,#01h\n setb tr0", sim::TCON_TF0, 65536},               // 16 bits
+      {"mov tmod,#02h\n mov th0,#9Ch\n setb tr0", sim::TCON_TF0, 100},  // reload 256-100
+      {"mov tmod,#03h\n setb tr0", sim::TCON_TF0, 256},                 // TL0 alone
+      {"mov tmod,#03h\n setb tr1", sim::TCON_TF1, 256},                 // TH0 with TR1 and TF1
   };
   for (const Case& c : cases) EXPECT_EQ(overflow_period(c.setup, c.flag), c.period) << c.setup;
 }
@@ -306,8 +306,8 @@ TEST(Machine, WatchesStopAtTheAccessesTheyName) {
   struct Watcher : sim::Observer {
     std::vector<std::string> seen;
     bool accessed(sim::Space space, std::uint16_t address, bool write, std::uint8_t value) override {
-      seen.push_back(std::to_string(static_cast<int>(space)) + (write ? " w " : " r ") + std::to_string(address) +
-                     "=" + std::to_string(value));
+      seen.push_back(std::to_string(static_cast<int>(space)) + (write ? " w " : " r ") + std::to_string(address) + "=" +
+                     std::to_string(value));
       return write;
     }
   } watcher;
