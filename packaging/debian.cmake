@@ -22,10 +22,10 @@ addresses to source lines and sorted symbol lists. Its exit status is the
 number of errors, so make stops on a faulty source. The target chip (8031,
 8032, SAB 80C535 or 80C537) chooses the special-function-register names.
 .
-The package also holds korvax-run, which runs a program on a cycle-exact
-simulator for tests and scripts, korvax-dap, which debugs it there from VS Code
-or Neovim, korvax-port, which rewrites Intel-style 8051 sources in korvax's
-language, the man pages, Vim syntax, filetype and compiler files
+The package also holds korvax-run, which runs a program on a
+cycle-exact simulator for tests and scripts, korvax-dap, which debugs it
+there from VS Code or Neovim, korvax-port, which rewrites Intel-style 8051
+sources in korvax's language, the man pages, Vim syntax, filetype and compiler files
 (enabled for Vim and Neovim), Make rules, and the sources of a VS Code
 extension and a GtkSourceView language under /usr/share/korvax.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

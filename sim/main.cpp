@@ -56,14 +56,20 @@ bool read_whole_file(const std::string& name, std::string& text) {
 // Where each instruction came from, for the messages.
 struct SourceLines {
   std::vector<lsp::MapEntry> entries;  // by address
+  // Only an instruction's own address has a line: data bytes and code
+  // that no record loaded have none.
   [[nodiscard]] std::string at(std::uint16_t address) const {
-    const lsp::MapEntry* best = nullptr;
     for (const lsp::MapEntry& entry : entries)
-      if (entry.address <= address && (!best || entry.address >= best->address)) best = &entry;
-    if (!best) return "";
-    return " (" + best->name + ":" + std::to_string(best->line) + ")";
+      if (entry.address == address) return " (" + entry.name + ":" + std::to_string(entry.line) + ")";
+    return "";
   }
 };
+
+std::string hex_byte(std::uint8_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", value);
+  return text;
+}
 
 std::string where(const sim::Machine& machine, const SourceLines& lines) {
   char text[64];
@@ -193,7 +199,7 @@ int run(const sim::RunOptions& options) {
       status = FAILED;
       break;
     case sim::Event::STACK_OVERFLOW:
-      say("the stack ran past the internal RAM (SP " + std::to_string(machine.sfr(sim::SP)) + "), at " +
+      say("the stack ran past the internal RAM (SP " + hex_byte(machine.sfr(sim::SP)) + "), at " +
           where(machine, lines));
       status = FAILED;
       break;

@@ -20,11 +20,15 @@ std::string identifier(int index) {
   return id;
 }
 
-void write_bits(std::FILE* file, std::uint8_t value, const std::string& id) {
-  char bits[9];
-  for (int i = 0; i < 8; ++i) bits[i] = (value >> (7 - i)) & 1 ? '1' : '0';
-  bits[8] = '\0';
-  std::fprintf(file, "b%s %s\n", bits, id.c_str());
+// An SFR is eight 1-bit wires, NAME.7 to NAME.0, after the 32 pins: viewers
+// group them, and sigrok reads only 1-bit values.
+std::string sfr_bit_id(std::size_t sfr, int bit) {
+  return identifier(PORTS * PINS_PER_PORT + static_cast<int>(sfr) * 8 + (7 - bit));
+}
+
+void write_bits(std::FILE* file, std::uint8_t value, std::uint8_t changed, std::size_t sfr) {
+  for (int bit = 7; bit >= 0; --bit)
+    if ((changed >> bit) & 1) std::fprintf(file, "%d%s\n", (value >> bit) & 1, sfr_bit_id(sfr, bit).c_str());
 }
 
 }  // namespace
@@ -38,15 +42,15 @@ VcdWriter::VcdWriter(std::FILE* file, const Machine& machine, std::vector<Traced
     for (int bit = 0; bit < PINS_PER_PORT; ++bit)
       std::fprintf(file_, "$var wire 1 %s P%d.%d $end\n", identifier(port * PINS_PER_PORT + bit).c_str(), port, bit);
   for (std::size_t i = 0; i < sfrs_.size(); ++i)
-    std::fprintf(file_, "$var reg 8 %s %s $end\n", identifier(PORTS * PINS_PER_PORT + static_cast<int>(i)).c_str(),
-                 sfrs_[i].name.c_str());
+    for (int bit = 7; bit >= 0; --bit)
+      std::fprintf(file_, "$var wire 1 %s %s.%d $end\n", sfr_bit_id(i, bit).c_str(), sfrs_[i].name.c_str(), bit);
   std::fprintf(file_, "$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
   for (int port = 0; port < PORTS; ++port)
     for (int bit = 0; bit < PINS_PER_PORT; ++bit)
       std::fprintf(file_, "%d%s\n", (machine.pins(port) >> bit) & 1, identifier(port * PINS_PER_PORT + bit).c_str());
   for (std::size_t i = 0; i < sfrs_.size(); ++i) {
     last_.push_back(machine.peek_direct(sfrs_[i].address));
-    write_bits(file_, last_.back(), identifier(PORTS * PINS_PER_PORT + static_cast<int>(i)));
+    write_bits(file_, last_.back(), 0xFF, i);
   }
   std::fprintf(file_, "$end\n");
 }
@@ -70,9 +74,10 @@ void VcdWriter::sample_sfrs(std::uint64_t cycle) {
   for (std::size_t i = 0; i < sfrs_.size(); ++i) {
     std::uint8_t value = machine_.peek_direct(sfrs_[i].address);
     if (value == last_[i]) continue;
+    auto changed = static_cast<std::uint8_t>(value ^ last_[i]);
     last_[i] = value;
     stamp(cycle);
-    write_bits(file_, value, identifier(PORTS * PINS_PER_PORT + static_cast<int>(i)));
+    write_bits(file_, value, changed, i);
   }
 }
 

@@ -1,6 +1,6 @@
 // A Value Change Dump of the port pins and of chosen SFRs over simulated
-// time, as GTKWave and sigrok read it: one 1-bit wire a pin (P0.0 to P3.7),
-// one 8-bit register an SFR, times in nanoseconds.
+// time, as GTKWave and sigrok read it: one 1-bit wire a pin (P0.0 to P3.7)
+// and eight an SFR (TH0.7 to TH0.0), times in nanoseconds.
 #pragma once
 #include <cstdint>
 #include <cstdio>

@@ -102,3 +102,34 @@ endef
 # What korvax writes beside an image, for your clean rule: $(call
 # korvax_outputs,firmware) names firmware.obj, .lst, .err, .map and .rep.
 korvax_outputs = $(foreach extension,obj lst err map rep,$(1).$(extension))
+
+# Firmware tests: `make test` runs every *_test.asm of this folder with
+# korvax-run, each to its stop condition (a jump to itself, usually), and
+# fails when one does not stop cleanly: assembly errors, the limit, an
+# undefined opcode, a stack that wraps. A test that finds the program wrong
+# makes korvax-run fail, for example by running into the undefined opcode:
+#
+#             cjne a,#42,broken   ; the result the test expects
+#     passed: sjmp passed         ; status 0
+#     broken: db   0a5h           ; status 2
+#
+# KORVAX_RUN_FLAGS apply to every test (make test KORVAX_RUN_FLAGS="--limit
+# 5s"); one test's own options go in KORVAX_TEST_FLAGS for its run target:
+#
+#     uart_test.run: KORVAX_TEST_FLAGS = --crystal 11.0592M
+#
+# `make -k test` runs all of them and reports every failure. KORVAX_TESTS
+# names the tests when they are not every *_test.asm here.
+KORVAX_RUN ?= korvax-run
+KORVAX_RUN_FLAGS ?=
+KORVAX_TESTS ?= $(sort $(wildcard *_test.asm))
+
+# These rules leave the default goal to the Makefile: its first target
+# stays what a plain `make` builds.
+korvax_default_goal := $(.DEFAULT_GOAL)
+korvax_test_runs = $(KORVAX_TESTS:.asm=.run)
+.PHONY: test $(korvax_test_runs)
+test: $(korvax_test_runs)
+$(korvax_test_runs): %.run: %.asm
+	$(KORVAX_RUN) $< $(KORVAX_RUN_FLAGS) $(KORVAX_TEST_FLAGS)
+.DEFAULT_GOAL := $(korvax_default_goal)

@@ -1,6 +1,7 @@
 // contrib/make/korvax.mk under GNU make in a scratch folder: assembling and
-// rebuilding, a faulty source stopping the build, and the flasher images
-// (.hex, .bin, .c) made with srec_cat, held against binutils' objcopy.
+// rebuilding, a faulty source stopping the build, the flasher images (.hex,
+// .bin, .c) made with srec_cat, held against binutils' objcopy, and the
+// firmware tests run with korvax-run, the README's example among them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 // just built; `rules` follow the include.
 std::string make_folder(const std::string& prefix, const std::string& rules = "") {
   std::string dir = make_temp_dir(prefix);
-  write_file(dir + "/Makefile", std::string("KORVAX = ") + KORVAX_BINARY + "\ninclude " + KORVAX_SOURCE_DIR +
-                                    "/contrib/make/korvax.mk\n" + rules);
+  write_file(dir + "/Makefile", std::string("KORVAX = ") + KORVAX_BINARY + "\nKORVAX_RUN = " + KORVAX_RUN_BINARY +
+                                    "\ninclude " + KORVAX_SOURCE_DIR + "/contrib/make/korvax.mk\n" + rules);
   return dir;
 }
 
@@ -203,6 +204,99 @@ TEST(ImageRules, ImageSizeVariableSetsTheSizeAndRefusesCodeBeyondIt) {
             std::string::npos)
       << small.errors;
   EXPECT_FALSE(fs::exists(dir + "/fw.bin"));
+}
+
+// ---- make test: the firmware tests ----
+
+// Stops in a jump to itself when P3.2 reads low, else loops until the limit.
+constexpr const char* PIN_TEST = "        org 0\nwait:   jb p3.2,wait\nhalt:   sjmp halt\n";
+constexpr const char* PASSING_TEST = "        org 0\n        mov a,#1\nhalt:   sjmp halt\n";
+constexpr const char* FAILING_TEST = "        org 0\n        cjne a,#1,failed\nhalt:   sjmp halt\nfailed: db 0a5h\n";
+
+TEST(TestRule, MakeTestRunsEveryTestProgramAndFailsWhenOneFails) {
+  REQUIRE_PROGRAM("make", "make");
+  std::string dir =
+      make_folder("make_test", "all: firmware.obj\npin_test.run: KORVAX_TEST_FLAGS = --pin P3.2=0@100us\n");
+  write_file(dir + "/a_test.asm", PASSING_TEST);
+  write_file(dir + "/pin_test.asm", PIN_TEST);
+  write_file(dir + "/firmware.asm", FAILING_TEST);  // not a test: not run
+
+  // A plain make still builds the Makefile's first target, and runs nothing.
+  RunResult built = make(dir, {});
+  EXPECT_EQ(built.status, 0) << built.errors;
+  EXPECT_TRUE(fs::exists(dir + "/firmware.obj"));
+  EXPECT_EQ(built.output.find("korvax-run"), std::string::npos) << built.output;
+
+  RunResult passed = make(dir, {"test", "KORVAX_RUN_FLAGS=--limit 10ms"});
+  EXPECT_EQ(passed.status, 0) << passed.output << passed.errors;
+  EXPECT_NE(passed.output.find(KORVAX_RUN_BINARY + std::string(" a_test.asm --limit 10ms")), std::string::npos)
+      << passed.output;
+  EXPECT_NE(passed.output.find(" pin_test.asm --limit 10ms --pin P3.2=0@100us"), std::string::npos) << passed.output;
+  EXPECT_EQ(passed.output.find("firmware.asm"), std::string::npos) << passed.output;
+  // The test target's name says nothing is built: the runs go again each time.
+  EXPECT_NE(make(dir, {"test", "KORVAX_RUN_FLAGS=--limit 10ms"}).output.find("a_test.asm"), std::string::npos);
+  // Without its pin the pin test never stops: the limit fails it.
+  RunResult no_pin = make(dir, {"pin_test.run", "KORVAX_RUN_FLAGS=--limit 10ms", "KORVAX_TEST_FLAGS="});
+  EXPECT_EQ(no_pin.status, 2) << no_pin.output << no_pin.errors;
+  EXPECT_NE(no_pin.errors.find("limit of 10000 machine cycles reached"), std::string::npos) << no_pin.errors;
+
+  // A test that finds a fault, and one with an assembly error: the first
+  // failure stops make, -k runs every test and reports each.
+  write_file(dir + "/b_test.asm", FAILING_TEST);
+  write_file(dir + "/c_test.asm", "        org 0\n        add a,@r2\nhalt:   sjmp halt\n");
+  RunResult failed = make(dir, {"test", "KORVAX_RUN_FLAGS=--limit 10ms"});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.errors.find("korvax-run: undefined opcode A5h at PC 0005h"), std::string::npos) << failed.errors;
+  EXPECT_NE(failed.errors.find("b_test.run] Error 2"), std::string::npos) << failed.errors;
+  EXPECT_EQ(failed.output.find("c_test.asm"), std::string::npos) << "make went on after the failure";
+
+  RunResult all = make(dir, {"-k", "test", "KORVAX_RUN_FLAGS=--limit 10ms"});
+  EXPECT_EQ(all.status, 2);
+  EXPECT_NE(all.errors.find("b_test.run] Error 2"), std::string::npos) << all.errors;
+  EXPECT_NE(all.errors.find("c_test.asm \t     2 \t     2 Illegal Operand"), std::string::npos) << all.errors;
+  EXPECT_NE(all.errors.find("c_test.run] Error 1"), std::string::npos) << all.errors;
+  EXPECT_NE(all.output.find(" pin_test.asm"), std::string::npos) << "-k ran the tests after the failures";
+}
+
+// The README's example of a firmware test, as it stands there.
+TEST(TestRule, ReadmeExampleFailsTheBuildWhenTheCodeMisbehaves) {
+  REQUIRE_PROGRAM("make", "make");
+  const std::string readme = read_file(std::string(KORVAX_SOURCE_DIR) + "/README.md");
+  // The first three fenced blocks after the heading: the test, the code, the Makefile.
+  std::size_t at = readme.find("\n## Running programs\n");
+  ASSERT_NE(at, std::string::npos);
+  std::vector<std::string> blocks;
+  for (const char* fence : {"```asm\n", "```asm\n", "```make\n"}) {
+    std::size_t start = readme.find(fence, at);
+    ASSERT_NE(start, std::string::npos) << fence;
+    start += std::string(fence).size();
+    std::size_t end = readme.find("```\n", start);
+    ASSERT_NE(end, std::string::npos);
+    blocks.push_back(readme.substr(start, end - start));
+    at = end + 4;
+  }
+  ASSERT_EQ(blocks[0].rfind("; sum_test.asm:", 0), 0u) << blocks[0];
+  ASSERT_EQ(blocks[2], "include korvax.mk\n");
+
+  std::string dir = make_temp_dir("make_readme");
+  fs::copy_file(std::string(KORVAX_SOURCE_DIR) + "/contrib/make/korvax.mk", dir + "/korvax.mk");
+  write_file(dir + "/sum_test.asm", blocks[0]);
+  write_file(dir + "/sum.inc", blocks[1]);
+  write_file(dir + "/Makefile", blocks[2]);
+  const std::vector<std::string> args = {"test", std::string("KORVAX_RUN=") + KORVAX_RUN_BINARY};
+  RunResult passed = make(dir, args);
+  EXPECT_EQ(passed.status, 0) << passed.output << passed.errors;
+  EXPECT_NE(passed.output.find(" sum_test.asm"), std::string::npos) << passed.output;
+
+  // The misbehaving code the README names: no add, A ends as the last byte.
+  std::string broken = blocks[1];
+  std::size_t add = broken.find("        add  a,r6\n");
+  ASSERT_NE(add, std::string::npos);
+  write_file(dir + "/sum.inc", broken.erase(add, std::string("        add  a,r6\n").size()));
+  RunResult failed = make(dir, args);
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_NE(failed.errors.find("korvax-run: undefined opcode A5h"), std::string::npos) << failed.errors;
+  EXPECT_NE(failed.errors.find("Error 2"), std::string::npos) << failed.errors;
 }
 
 }  // namespace

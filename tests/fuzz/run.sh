@@ -4,10 +4,12 @@
 # and fails the run. Each target is one `fuzz_target` line at the end, with a
 # function in tests/fuzz/seeds.sh that writes its seed inputs.
 # Usage: tests/fuzz/run.sh [seconds for the assembler] [seconds for korvax-port's converter]
+#        [seconds for korvax-run's loader and simulator]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-120}"
 port_seconds="${2:-45}"
+run_seconds="${3:-30}"
 build="${KORVAX_FUZZ_BUILD:-$root/build-fuzz}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -41,4 +43,5 @@ fuzz_target() {
 
 fuzz_target korvax_fuzz assembler_seeds "$root/tests/fuzz/korvax.dict" "$root/tests/fuzz/regressions"
 fuzz_target korvax_port_fuzz port_seeds "$root/tests/fuzz/port.dict" "$root/tests/fuzz/port_regressions" "$port_seconds"
+fuzz_target korvax_run_fuzz run_seeds "$root/tests/fuzz/run.dict" "$root/tests/fuzz/run_regressions" "$run_seconds"
 exit "$status"

@@ -59,3 +59,22 @@ port_seeds() {
   file_seeds "$1" 0 "$root"/tests/port/corpus/*/source.a51 "$root"/tests/port/corpus/*/expected.asm
   kept_findings "$1" "$root/tests/fuzz/port_regressions"
 }
+
+# korvax-run's inputs (tests/fuzz/run_fuzz_input.h): an option byte, a pin
+# byte and an Intel HEX text (or raw code), then the UART's input after a line
+# "%%". Every object file of the golden fixtures, on the chips and crystals in
+# turn, every other one with its checksums made right after mutation, and the
+# hand-made cases kept with the findings.
+run_seeds() {
+  local corpus="$1" n=0 object
+  for object in "$root"/tests/golden/*/expected*.obj; do
+    [ -f "$object" ] || continue
+    n=$((n + 1))
+    {
+      printf "\\$(printf '%03o' $(( ((n * 9) & 0xDB) | (n % 2) * 0x20 )))"
+      option_byte "$n"
+      cat "$object"
+    } > "$corpus/seed-$n"
+  done
+  kept_findings "$corpus" "$root/tests/fuzz/run_regressions"
+}
