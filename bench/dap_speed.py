@@ -9,11 +9,13 @@ second while searching), and a step back over the last 10,000 steps.
 import json, os, select, statistics, subprocess, sys, tempfile, time
 
 LOOP = """        org  0
+        mov  r5,#40
         mov  r6,#0
 outer:  mov  r7,#0
 inner:  inc  30h
         djnz r7,inner
         djnz r6,outer
+        djnz r5,outer
 done:   nop
         sjmp outer
 """
@@ -79,15 +81,16 @@ def main():
     step = statistics.median(times)
     print(f"step: {step:.2f} ms median of 200 (target 5 ms: {step / 5:.2f} of it)")
 
-    # 256 x 256 inner loops of two instructions before "done".
-    adapter.request("setBreakpoints", {"source": {"path": source}, "breakpoints": [{"line": 6}]})
+    # 40 x 256 x 256 inner loops of two instructions before "done".
+    adapter.request("setBreakpoints", {"source": {"path": source}, "breakpoints": [{"line": 9}]})
     start = time.perf_counter()
     adapter.send("continue", {"threadId": 1})
     adapter.stopped()
     seconds = time.perf_counter() - start
-    instructions = 256 * 256 * 2 + 256 * 2
+    instructions = 2 + 40 * (256 * (1 + 256 * 2 + 1) + 1)
     print(f"breakpoint hit after {instructions} instructions: {seconds * 1000:.1f} ms, "
-          f"{instructions / seconds / 1e6:.1f} million instructions per second")
+          f"{instructions / seconds / 1e6:.1f} million instructions per second "
+          f"(the engine's own target is 50: {instructions / seconds / 50e6:.2f} of it)")
 
     adapter.request("setBreakpoints", {"source": {"path": source}, "breakpoints": []})
     for _ in range(10000):

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint8_t LCALL = 0x12, ACALL = 0x11, ACALL_MASK = 0x1F, RET = 0x22, RETI = 0x32;
 constexpr int STEPS_BETWEEN_CLOCK_READS = 4096;
+constexpr std::uint64_t CYCLES_PER_CHUNK = 65536;  // about a millisecond at full speed
 
 bool is_call(std::uint8_t opcode) { return opcode == LCALL || (opcode & ACALL_MASK) == ACALL; }
 
@@ -242,6 +243,7 @@ std::string Session::interpolate(const std::string& message) const {
 
 // Events after a step that end the run, whatever the mode.
 bool Session::event_stops(sim::Event event, Stop* stop) {
+  if (event == sim::Event::NONE && !stop_on_stack_) return false;  // the common case, at full speed
   char pc[8];
   std::snprintf(pc, sizeof pc, "%04Xh", machine_->s.pc);
   switch (event) {
@@ -297,6 +299,19 @@ Stop Session::run_slice(double budget_ms) {
         pause_requested_ = false;
         stop.reason = StopReason::PAUSE;
         break;
+      }
+      // Continuing runs at the simulator's full speed between breakpoints.
+      if (mode_ == Mode::CONTINUE && !first_step_ && !stop_on_stack_) {
+        sim::Event event = history_->run(s.cycles + CYCLES_PER_CHUNK);
+        output_frontier_ = std::max(output_frontier_, history_->position());
+        if (event == sim::Event::BREAKPOINT) {
+          if (breakpoint_stops(&stop)) break;
+          first_step_ = true;  // a breakpoint that did not stop: step off it
+        } else if (event_stops(event, &stop)) {
+          break;
+        }
+        i = STEPS_BETWEEN_CLOCK_READS;  // a chunk ends the round: time to read the clock
+        continue;
       }
       if (!first_step_ && machine_->breakpoint(s.pc) && breakpoint_stops(&stop)) break;
       if (!first_step_ && mode_ == Mode::RUN_TO && s.pc == target_pc_) {

@@ -6,7 +6,9 @@
 //
 // With the defaults the history reaches back at least 2,080,768 steps
 // (127 full intervals of 16,384) and holds at most 128 copies of about 66 KB,
-// 8.1 MiB in all; a step back replays at most 16,383 steps.
+// 8.1 MiB; 4 more copies of the last 16,384 steps, one every 4,096 (264 KiB),
+// keep a step back there as quick as a step: it replays at most 4,095 steps
+// (further back, at most 16,383). Copies cost about 20 bytes a step.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,8 @@ class History {
  public:
   static constexpr std::uint64_t INTERVAL = 16384;
   static constexpr std::size_t MAX_SNAPSHOTS = 128;
+  static constexpr std::uint64_t RECENT_PER_INTERVAL = 4;  // dense copies within one interval
+  static constexpr std::size_t RECENT_SNAPSHOTS = 4;
 
   explicit History(Machine& machine, std::uint64_t interval = INTERVAL, std::size_t max_snapshots = MAX_SNAPSHOTS);
 
@@ -56,17 +60,23 @@ class History {
     std::uint8_t port, bit, level;
   };
   void record();
+  void record_recent();
+  void schedule_records();
   void forget_future();
-  void replay_to(std::uint64_t target, std::uint64_t* last_breakpoint, std::size_t from_index);
+  void replay_to(std::uint64_t target, std::uint64_t* last_breakpoint, const Snapshot& from);
   std::size_t snapshot_at_or_before(std::uint64_t target) const;
 
   Machine& machine_;
   std::uint64_t interval_;
+  std::uint64_t recent_interval_;
   std::size_t max_snapshots_;
   std::deque<Snapshot> snapshots_;  // in ascending position
+  std::deque<Snapshot> recent_;     // the dense copies of the last steps, ascending
   std::vector<Input> inputs_;       // in ascending position
   std::uint64_t position_ = 0;
   std::uint64_t frontier_ = 0;  // the latest step ever reached
+  std::uint64_t next_record_ = 0;
+  std::uint64_t next_recent_ = 0;
 };
 
 }  // namespace sim

@@ -418,13 +418,25 @@ Event Machine::step_once() {
 }
 
 Event Machine::run(std::uint64_t cycle_limit) {
+  std::uint64_t steps = 0;
+  return run_steps(UINT64_MAX, cycle_limit, &steps);
+}
+
+Event Machine::run_steps(std::uint64_t max_steps, std::uint64_t cycle_limit, std::uint64_t* steps) {
   devices_changed();
-  while (s.cycles < cycle_limit) {
-    Event event = step_once();
-    if (event != Event::NONE) return event;
-    if (breakpoints_[s.pc]) return Event::BREAKPOINT;
+  std::uint64_t done = 0;
+  Event event = Event::NONE;
+  while (done < max_steps && s.cycles < cycle_limit) {
+    event = step_once();
+    ++done;
+    if (event != Event::NONE) break;
+    if (breakpoints_[s.pc]) {
+      event = Event::BREAKPOINT;
+      break;
+    }
   }
-  return Event::NONE;
+  *steps = done;
+  return event;
 }
 
 }  // namespace sim

@@ -80,6 +80,8 @@ class Machine {
   Event step();
   // Steps until an event or until `cycle_limit` machine cycles since reset.
   Event run(std::uint64_t cycle_limit);
+  // The same for at most `max_steps` steps; `steps` receives how many ran.
+  Event run_steps(std::uint64_t max_steps, std::uint64_t cycle_limit, std::uint64_t* steps);
 
   // ---- Inputs from the outside ----
   // Drives a pin now (0 or 1; 1 releases it to the latch).
