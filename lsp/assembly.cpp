@@ -269,10 +269,22 @@ void fill_result(const Json& report, const AssemblyInput& input, AssemblyResult&
     result.messages.push_back(std::move(message));
   }
 
-  std::vector<int> image = parse_hex(report.value("object_file", ""));
+  result.image = parse_hex(report.value("object_file", ""));
   for (MapEntry& entry : parse_map_file(report.value("map_file", ""))) {
-    Instruction instruction{path_of(entry.name), entry.line, entry.address, instruction_bytes(image, entry.address)};
+    Instruction instruction{path_of(entry.name), entry.line, entry.address, instruction_bytes(result.image, entry.address),
+                            0};
     result.instructions.push_back(std::move(instruction));
+  }
+  // A statement's bytes end where the next one's begin, or where the image does.
+  constexpr std::size_t MAX_SPAN = 256;
+  for (std::size_t i = 0; i < result.instructions.size(); ++i) {
+    Instruction& instruction = result.instructions[i];
+    std::size_t limit = MAX_SPAN;
+    if (i + 1 < result.instructions.size() && result.instructions[i + 1].address > instruction.address)
+      limit = std::min<std::size_t>(limit, result.instructions[i + 1].address - instruction.address);
+    while (instruction.span < limit && instruction.address + instruction.span < result.image.size() &&
+           result.image[instruction.address + instruction.span] >= 0)
+      ++instruction.span;
   }
 
   for (const Json& label : report.value("labels", Json::array())) {

@@ -8,7 +8,13 @@
 --   vim.g.korvax_lsp_path = "/usr/local/bin/korvax-lsp"  -- default: korvax-lsp on PATH
 --   vim.g.korvax_chip = "80537"                          -- 8031, 8032, 80535, 80537
 --   vim.g.korvax_case_sensitive = 1                      -- as korvax -c
--- A korvax.options file in the project folder overrides the last two.
+--   vim.g.korvax_lsp_no_mappings = 1                     -- keep your own mappings
+-- A korvax.options file in the project folder overrides the chip and case.
+--
+-- On attach, in the korvax buffer: K hover, gd definition, gr references,
+-- <leader>rn rename, [d and ]d the previous and next diagnostic,
+-- <leader>f format the buffer (gq formats lines); completion with CTRL-X
+-- CTRL-O ('omnifunc'), CTRL-] and :tag through the server ('tagfunc').
 
 local servers = {} -- client id by project folder
 
@@ -20,6 +26,32 @@ local function project_of(buffer)
   return folder
 end
 
+-- The whole buffer through the server: format() since 0.8, formatting() in 0.7.
+local function format_buffer()
+  if vim.lsp.buf.format then
+    vim.lsp.buf.format({ async = false })
+  else
+    vim.lsp.buf.formatting_sync()
+  end
+end
+
+local function on_attach(_, buffer)
+  vim.bo[buffer].omnifunc = "v:lua.vim.lsp.omnifunc"
+  vim.bo[buffer].tagfunc = "v:lua.vim.lsp.tagfunc"
+  vim.bo[buffer].formatexpr = "v:lua.vim.lsp.formatexpr()"
+  if vim.g.korvax_lsp_no_mappings == 1 then return end
+  local function map(keys, action, what)
+    vim.keymap.set("n", keys, action, { buffer = buffer, silent = true, desc = "korvax-lsp: " .. what })
+  end
+  map("K", vim.lsp.buf.hover, "hover")
+  map("gd", vim.lsp.buf.definition, "definition")
+  map("gr", vim.lsp.buf.references, "references")
+  map("<leader>rn", vim.lsp.buf.rename, "rename")
+  map("[d", vim.diagnostic.goto_prev, "previous diagnostic")
+  map("]d", vim.diagnostic.goto_next, "next diagnostic")
+  map("<leader>f", format_buffer, "format")
+end
+
 local function start(buffer)
   local root = project_of(buffer)
   local id = servers[root]
@@ -29,6 +61,7 @@ local function start(buffer)
       cmd = { vim.g.korvax_lsp_path or "korvax-lsp" },
       root_dir = root,
       init_options = { chip = vim.g.korvax_chip, caseSensitive = vim.g.korvax_case_sensitive == 1 },
+      on_attach = on_attach,
     })
     servers[root] = id
   end

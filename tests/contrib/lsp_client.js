@@ -75,7 +75,9 @@ async function serverMessages(dir, settings) {
   await connection.sendNotification('exit');
   const status = await exited;
   connection.dispose();
-  return { messages: diagnostics.map((d) => `${d.range.start.line + 1}: ${d.message}`).sort(), status };
+  // The errors only; the server's warnings are not korvax's.
+  const errors = diagnostics.filter((d) => d.severity === 1);
+  return { messages: errors.map((d) => `${d.range.start.line + 1}: ${d.message}`).sort(), status };
 }
 
 (async () => {
@@ -86,7 +88,15 @@ async function serverMessages(dir, settings) {
     fs.writeFileSync(path.join(dir, 'prog.asm'), source);
     const expected = korvaxMessages(dir, words);
     const { messages, status } = await serverMessages(dir, settings);
-    assert.deepStrictEqual(messages, expected, JSON.stringify(settings));
+    // Each message of korvax's with the server's detail after its category,
+    // and beside them only the first definition of a duplicate, which
+    // korvax counts without naming its line.
+    const matched = expected.map((message) =>
+      messages.find((found) => found === message || found.startsWith(`${message}: `))
+    );
+    assert.ok(!matched.includes(undefined), `${JSON.stringify(settings)}: ${messages} lacks some of ${expected}`);
+    const extra = messages.filter((found) => !matched.includes(found));
+    assert.deepStrictEqual(extra, ['4: Duplicate Label: 9lives, also defined at prog.asm:5'], JSON.stringify(settings));
     assert.strictEqual(status, 0, `exit status after shutdown, ${JSON.stringify(settings)}`);
     seen.add(JSON.stringify(expected));
   }

@@ -256,4 +256,29 @@ TEST(VimCompiler, MakeAssemblesTheBufferAndListsItsErrors) {
   EXPECT_TRUE(std::filesystem::exists(dir + "/prog.err"));
 }
 
+// A project: korvax.options names a main file with dots in its name in a
+// subfolder, with a chip option; :make in another buffer of the project
+// assembles that main file in its folder and reads a.err, not a.b.err.
+TEST(VimCompiler, MakeAssemblesTheProjectsMainFileWithItsOptions) {
+  REQUIRE_PROGRAM("vim", "vim");
+  std::string dir = make_temp_dir("vim_make_project");
+  std::filesystem::create_directories(dir + "/src");
+  write_file(dir + "/korvax.options", "-80537 ; the board\nsrc/fw.v2.asm\n");
+  // wdtrel is an 80C537 name: no message unless the chip option is lost.
+  write_file(dir + "/src/fw.v2.asm", "        mov a,wdtrel\n#include part.inc\n        mov\n");
+  write_file(dir + "/src/part.inc", "        nop\n        add a,@r2\n");
+  write_file(dir + "/src/other.asm", "x:      nop\n");
+  write_file(dir + "/src/fw.v2.err", "1 error(s) encountered\n\nfw.v2.asm \t     9 \t     9 stale file\n");
+  std::string bin = std::filesystem::path(KORVAX_BINARY).parent_path().string();
+  std::string path = bin + ":" + std::getenv("PATH");
+  std::vector<std::string> answers =
+      run_vim(dir, "let $PATH = " + vim_string(path) +
+                       "\nedit src/other.asm\ncompiler korvax\nsilent make\n"
+                       "for e in getqflist()\n  if e.valid\n    call add(g:out, fnamemodify(bufname(e.bufnr), ':p') . "
+                       "'|' . e.lnum . '|' . e.text)\n  endif\nendfor\n");
+  EXPECT_EQ(answers, (std::vector<std::string>{dir + "/src/part.inc|2|Illegal Operand",
+                                               dir + "/src/fw.v2.asm|3|Operand Expected"}));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/src/fw.err"));
+}
+
 }  // namespace

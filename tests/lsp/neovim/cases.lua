@@ -11,7 +11,7 @@ return {
     },
     steps = {
       { open = "main.asm" },
-      { diagnostics = { ["main.asm"] = {}, ["part.inc"] = { "2: Operand Expected" } } },
+      { diagnostics = { ["main.asm"] = { "2: in part.inc:2: Operand Expected" }, ["part.inc"] = { "2: Operand Expected" } } },
       -- The included file opened and mended in its buffer, never saved.
       { open = "part.inc" },
       { edit = "part.inc", line = 2, remove = 1, lines = { "        mov a,#1" } },
@@ -25,7 +25,10 @@ return {
     },
     steps = {
       { open = "main.asm" },
-      { diagnostics = { ["main.asm"] = { "2: Illegal Label", "3: Duplicate Label", "3: Illegal Label" } } },
+      { diagnostics = { ["main.asm"] = {
+        "2: Duplicate Label: 9lives, also defined at main.asm:3", "2: Illegal Label",
+        "3: Duplicate Label: 9lives, also defined at main.asm:2", "3: Illegal Label",
+      } } },
     },
   },
   {
@@ -35,7 +38,7 @@ return {
     },
     steps = {
       { open = "main.asm" },
-      { diagnostics = { ["main.asm"] = { "1: Unresolved Operand(s)" } } },
+      { diagnostics = { ["main.asm"] = { "1: Unresolved Operand(s): unknown later", "1: Unused Label: start is never used" } } },
       { edit = "main.asm", line = 4, lines = { "later:  sjmp start" } },
       { diagnostics = { ["main.asm"] = {} } },
       { hover = { "main.asm", 1, 16 }, has = { "later: label, address 0005h" } },
@@ -50,7 +53,7 @@ return {
     },
     steps = {
       { open = "main.asm" },
-      { diagnostics = { ["main.asm"] = { "1: Unresolved Operand(s)" } } },
+      { diagnostics = { ["main.asm"] = { "1: Unresolved Operand(s): unknown p4 (a name of the 80C535, not of the 8031/8032)" } } },
       { hover = { "main.asm", 1, 16 }, none = true },
       { hover = { "main.asm", 2, 16 }, has = { "acc: byte register E0h (8031/8032)" } },
       { settings = { chip = "80537" } },
@@ -107,7 +110,8 @@ return {
       { definition = { "main.asm", 3, 16 }, at = { "defs.inc:2:1" } },
       { references = { "main.asm", 3, 16 }, at = { "defs.inc:2:1", "main.asm:3:15" } },
       { hover = { "main.asm", 3, 16 }, has = { "helper: label, address 0000h" } },
-      { completion = { "main.asm", 4, 14 }, has = { "main (0001h)", "limit (10 = 000Ah)", "mov (instruction)" } },
+      -- After a jump only what it takes: the names, no mnemonics.
+      { completion = { "main.asm", 4, 14 }, has = { "main (0001h)", "limit (10 = 000Ah)" }, lacks = { "mov" } },
       { edit = "main.asm", line = 5, lines = { "        mov a,ac" } },
       { completion = { "main.asm", 5, 17 }, has = { "acc (E0h byte register)" }, lacks = { "mov" } },
     },
@@ -119,7 +123,7 @@ return {
     },
     steps = {
       { open = "main.asm" },
-      { diagnostics = { ["main.asm"] = {} } },
+      { diagnostics = { ["main.asm"] = { "3: Unused Label: start is never used" } } },
       { hover = { "main.asm", 3, 16 }, has = { "timer0: interrupt vector 000Bh (8031/8032)" } },
       { hover = { "main.asm", 1, 2 }, has = { "vector equ timer0 = 000Bh" } },
       { hover = { "main.asm", 2, 2 }, has = { "width equ nowhere+1 (no value)" } },

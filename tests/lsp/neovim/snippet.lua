@@ -39,7 +39,7 @@ end
 
 -- p4 exists on the 80537 only; -c from the project file makes loop no Loop.
 expect_diagnostics("src/a.asm", { "2: Operand Expected" })
-expect_diagnostics("src/b.asm", { "1: Unresolved Operand(s)" })
+expect_diagnostics("src/b.asm", { "1: Unresolved Operand(s): unknown loop", "1: Unused Label: Loop is never used" })
 
 local clients = vim.lsp.get_active_clients()
 if #clients ~= 1 then
