@@ -262,6 +262,36 @@ std::vector<std::uint8_t> line_bytes(const Program& program, const Instruction& 
   return bytes;
 }
 
+// A db or dw line, which the map file does not list: its address is its
+// label's, or where the statement before it in the file ends; its bytes run
+// to the next address that a statement or label of the program has.
+std::optional<Instruction> data_line(const Program& program, const Position& at, std::string_view line) {
+  const AssemblyResult& result = *program.result;
+  std::optional<unsigned> address;
+  if (std::optional<Definition> defined = definition_on(line); defined && !defined->equate)
+    if (const Symbol* symbol = find_symbol(&result, text_of(line, defined->name)); symbol && symbol->label)
+      address = symbol->value;
+  if (!address) {
+    const Instruction* before = nullptr;
+    for (const Instruction& instruction : result.instructions)
+      if (instruction.path == at.path && instruction.line <= at.line && (!before || instruction.line > before->line))
+        before = &instruction;
+    if (!before || before->bytes.empty()) return std::nullopt;
+    address = before->address + before->bytes.size();
+  }
+  unsigned next = *address + 256;
+  for (const Instruction& instruction : result.instructions)
+    if (instruction.address > *address) next = std::min<unsigned>(next, instruction.address);
+  for (const Symbol& symbol : result.symbols)
+    if (symbol.label && symbol.value > *address) next = std::min<unsigned>(next, symbol.value);
+  Instruction data{at.path, static_cast<std::uint32_t>(at.line + 1), static_cast<std::uint16_t>(*address), {}, 0};
+  while (data.span < next - *address && *address + data.span < result.image.size() &&
+         result.image[*address + data.span] >= 0)
+    ++data.span;
+  if (data.span == 0) return std::nullopt;
+  return data;
+}
+
 const InstructionForm* form_of(const Instruction& instruction) {
   return instruction.bytes.empty() ? nullptr : instruction_form(instruction.bytes[0]);
 }
@@ -373,6 +403,9 @@ Json hover(const Program& program, const Position& at) {
     for (const Instruction& instruction : program.result->instructions)
       if (instruction.path == at.path && instruction.line == at.line + 1)
         parts.push_back("`" + code_line_text(program, instruction, data) + "`");
+    if (parts.empty() && data)
+      if (std::optional<Instruction> line = data_line(program, at, found->line))
+        parts.push_back("`" + code_line_text(program, *line, true) + "`");
   }
   if (word[0] == '#') {
     if (control_table.lookup(word.c_str() + 1) >= 0) parts.push_back("`" + word + "`: control");
@@ -534,7 +567,8 @@ Json completion(const Program& program, const Position& at) {
     typed = std::string(line.substr(start, end - start));
     after_hash = start > 0 && line[start - 1] == '#';
     StatementWords words = statement_words(line);
-    first_word = start <= words.first.start || words.first.start == words.first.end;
+    std::size_t word_start = after_hash ? start - 1 : start;
+    first_word = word_start <= words.first.start || words.first.start == words.first.end;
     keyword = keyword_of(line);
     if (keyword && keyword->mnemonic && start > keyword->range.start) {
       operands = operands_after(line, keyword->range.end);
