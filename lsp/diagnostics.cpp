@@ -95,14 +95,21 @@ class Findings {
 
   void run() {
     for (Message& message : result_.messages) detail(message);
+    scan();
     duplicates();
-    warn_bits_and_fits();
-    warn_overlaps();
+    warn_never_fitting();
     warn_unused_labels();
+    warn_overlaps();
     repeat_on_include_lines();
   }
 
  private:
+  struct Place {
+    std::string path;
+    std::uint32_t line;
+    std::string name;
+  };
+
   void detail(Message& message) {
     std::string_view line = texts_.line(message.path, message.line);
     if (line.empty()) return;
@@ -161,25 +168,7 @@ class Findings {
   // names no line for it, and an EQU name's only at the second one. Each
   // definition is shown with the others.
   void duplicates() {
-    struct Place {
-      std::string path;
-      std::uint32_t line;
-      std::string name;
-    };
-    auto key = [&](bool equate, std::string_view name) {
-      return std::make_pair(equate, result_.case_sensitive ? std::string(name) : folded(name));
-    };
-    // Only names the tables hold: a line whose first word is no name is not a definition.
-    std::set<std::pair<bool, std::string>> held;
-    for (const Symbol& symbol : result_.symbols) held.insert(key(!symbol.label, symbol.name));
-    std::map<std::pair<bool, std::string>, std::vector<Place>> definitions;
-    each_line([&](const std::string& path, std::uint32_t number, std::string_view line) {
-      std::optional<Definition> defined = definition_on(line);
-      if (!defined) return;
-      std::string name(text_of(line, defined->name));
-      if (held.count(key(defined->equate, name))) definitions[key(defined->equate, name)].push_back({path, number, name});
-    });
-    for (const auto& [key, places] : definitions) {
+    for (const auto& [symbol, places] : definitions_) {
       if (places.size() < 2) continue;
       for (const Place& at : places) {
         std::string others;
@@ -211,72 +200,91 @@ class Findings {
     result_.messages.push_back(std::move(message));
   }
 
-  // Every line the run read, in order, with its file.
-  template <typename Visit>
-  void each_line(Visit visit) {
+  // One walk over every line the run read: the definitions, the #include
+  // lines, the uses of the names, and the bit operands.
+  void scan() {
+    const std::string folder = folder_of(main_);
     for (const std::string& path : result_.files) {
       std::size_t count = texts_.line_count(path);
-      for (std::uint32_t number = 1; number <= count; ++number) visit(path, number, texts_.line(path, number));
-    }
-  }
-
-  void warn_bits_and_fits() {
-    // Per EQU name with a value above FFh: its uses, and whether each one
-    // takes a byte.
-    std::unordered_map<const Symbol*, std::pair<int, int>> uses;  // symbol -> (uses, byte uses)
-    each_line([&](const std::string& path, std::uint32_t number, std::string_view line) {
-      std::optional<Keyword> keyword = keyword_of(line);
-      if (!keyword || !keyword->mnemonic) {
-        if (keyword) count_uses(line, keyword->range.end, false, uses);
-        return;
-      }
-      std::vector<Operand> operands = operands_after(line, keyword->range.end);
-      for (const BitOperand& row : bit_operands) {
-        if (keyword->word != row.mnemonic || operands.size() != row.operands) continue;
-        std::string word = operands[row.bit].text;
-        if (!word.empty() && word[0] == '/') word.erase(0, 1);
-        std::int16_t position = table_.lookup(word.c_str());
-        if (position < 0 || sfr_kind(table_, position) != SFR_BYTE || names_.find(word)) continue;
-        // mov A,dir and the like: the other operand shows a byte form.
-        std::string other = row.operands == 2 ? folded(operands[1 - row.bit].text) : "";
-        if (row.operands == 2 && other != "c" && keyword->word != "jb" && keyword->word != "jnb" &&
-            keyword->word != "jbc")
-          continue;
-        warn(path, number,
-             "Byte Register As Bit: " + word + " is a byte register; as a bit address it is " +
-                 hex(table_.values[position], 2));
-      }
-      bool word_operand = keyword->word == "mov" && !operands.empty() && folded(operands[0].text) == "dptr";
-      bool target = keyword->word == "ljmp" || keyword->word == "lcall" || keyword->word == "ajmp" ||
-                    keyword->word == "acall" || keyword->word == "jmp" || keyword->word == "call";
-      count_uses(line, keyword->range.end, !word_operand && !target, uses);
-    });
-    for (const auto& [symbol, count] : uses) {
-      if (count.first == 0 || count.first != count.second) continue;
-      for (const std::string& path : result_.files) {
-        std::size_t lines = texts_.line_count(path);
-        for (std::uint32_t number = 1; number <= lines; ++number) {
-          std::string_view line = texts_.line(path, number);
-          std::optional<Definition> defined = definition_on(line);
-          if (defined && defined->equate && same_name(text_of(line, defined->name), symbol->name, result_.case_sensitive))
-            warn(path, number,
-                 "EQU Never Fits: " + symbol->name + " is " + hex(symbol->value, 4) +
-                     ", and every use of it takes a byte");
+      for (std::uint32_t number = 1; number <= count; ++number) {
+        std::string_view line = texts_.line(path, number);
+        std::string_view code = code_part(line);
+        if (code.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        if (code.find('#') != std::string_view::npos)
+          if (std::optional<std::string> included = include_name(line)) {
+            std::string name = normalize_path(*included, folder);
+            if (name != path) included_at_.emplace(name, std::make_pair(path, number));
+            continue;
+          }
+        StatementWords words = statement_words(line);
+        std::optional<Definition> defined = definition_on(line, words);
+        if (defined) {
+          // Only names the tables hold: a line whose first word is no name is no definition.
+          const Symbol* symbol = names_.find_held(text_of(line, defined->name));
+          if (symbol && symbol->label == !defined->equate)
+            definitions_[symbol].push_back({path, number, std::string(text_of(line, defined->name))});
+        }
+        std::optional<Keyword> keyword = keyword_of(line, words);
+        bool takes_byte = false;
+        if (keyword && keyword->mnemonic) {
+          bool bits = std::any_of(std::begin(bit_operands), std::end(bit_operands),
+                                  [&](const BitOperand& row) { return keyword->word == row.mnemonic; });
+          bool word_operand = false;
+          if (bits || keyword->word == "mov") {
+            std::vector<Operand> operands = operands_after(line, keyword->range.end);
+            if (bits) check_bit_operand(path, number, *keyword, operands);
+            word_operand = keyword->word == "mov" && !operands.empty() && folded(operands[0].text) == "dptr";
+          }
+          bool target = keyword->word == "ljmp" || keyword->word == "lcall" || keyword->word == "ajmp" ||
+                        keyword->word == "acall" || keyword->word == "jmp" || keyword->word == "call";
+          takes_byte = !word_operand && !target;
+        }
+        std::size_t operands_from = keyword ? keyword->range.end : 0;
+        for (WordRange range : name_words(line)) {
+          const Symbol* symbol = names_.find(text_of(line, range));
+          if (!symbol) continue;
+          bool definition = defined && defined->name.start == range.start;
+          if (symbol->label) {
+            if (definition && !defined->equate)
+              label_definitions_.emplace_back(path, number, symbol);
+            else
+              ++label_uses_[symbol];
+          } else if (definition && defined->equate) {
+            equate_definitions_[symbol].push_back({path, number, symbol->name});
+          } else if (symbol->has_value && symbol->value > 0xFF && range.start >= operands_from) {
+            auto& uses = equate_uses_[symbol];
+            ++uses.first;
+            if (takes_byte) ++uses.second;
+          }
         }
       }
     }
   }
 
-  // The EQU names above FFh among a statement's operand words.
-  void count_uses(std::string_view line, std::size_t after, bool takes_byte,
-                  std::unordered_map<const Symbol*, std::pair<int, int>>& uses) {
-    std::string_view operands = line.substr(std::min(after, line.size()));
-    for (WordRange range : name_words(operands)) {
-      const Symbol* symbol = names_.find(text_of(operands, range));
-      if (!symbol || symbol->label || !symbol->has_value || symbol->value <= 0xFF) continue;
-      auto& count = uses[symbol];
-      ++count.first;
-      if (takes_byte) ++count.second;
+  void check_bit_operand(const std::string& path, std::uint32_t number, const Keyword& keyword,
+                         const std::vector<Operand>& operands) {
+    for (const BitOperand& row : bit_operands) {
+      if (keyword.word != row.mnemonic || operands.size() != row.operands) continue;
+      std::string word = operands[row.bit].text;
+      if (!word.empty() && word[0] == '/') word.erase(0, 1);
+      std::int16_t position = table_.lookup(word.c_str());
+      if (position < 0 || sfr_kind(table_, position) != SFR_BYTE || names_.find(word)) continue;
+      // mov A,dir and the like: the other operand shows a byte form.
+      std::string other = row.operands == 2 ? folded(operands[1 - row.bit].text) : "";
+      bool jump = keyword.word == "jb" || keyword.word == "jnb" || keyword.word == "jbc";
+      if (row.operands == 2 && other != "c" && !jump) continue;
+      warn(path, number,
+           "Byte Register As Bit: " + word + " is a byte register; as a bit address it is " +
+               hex(table_.values[position], 2));
+    }
+  }
+
+  void warn_never_fitting() {
+    for (const auto& [symbol, uses] : equate_uses_) {
+      if (uses.first == 0 || uses.first != uses.second) continue;
+      for (const Place& at : equate_definitions_[symbol])
+        warn(at.path, at.line,
+             "EQU Never Fits: " + symbol->name + " is " + hex(symbol->value, 4) + ", and every use of it takes a byte");
     }
   }
 
@@ -304,42 +312,21 @@ class Findings {
   }
 
   void warn_unused_labels() {
-    std::unordered_map<const Symbol*, int> used;
-    std::vector<std::tuple<std::string, std::uint32_t, const Symbol*>> definitions;
-    each_line([&](const std::string& path, std::uint32_t number, std::string_view line) {
-      std::optional<Definition> defined = definition_on(line);
-      for (WordRange range : name_words(line)) {
-        const Symbol* symbol = names_.find(text_of(line, range));
-        if (!symbol || !symbol->label) continue;
-        if (defined && defined->name.start == range.start && !defined->equate)
-          definitions.emplace_back(path, number, symbol);
-        else
-          ++used[symbol];
-      }
-    });
-    for (const auto& [path, number, symbol] : definitions)
-      if (!used[symbol]) warn(path, number, "Unused Label: " + symbol->name + " is never used");
+    for (const auto& [path, number, symbol] : label_definitions_)
+      if (!label_uses_[symbol]) warn(path, number, "Unused Label: " + symbol->name + " is never used");
   }
 
   // Each message of an included file also on the #include line that read
   // the file, and on the lines that read that one, up to the main file.
   void repeat_on_include_lines() {
-    std::map<std::string, std::pair<std::string, std::uint32_t>> included_at;  // file -> includer, line
-    const std::string folder = folder_of(main_);
-    each_line([&](const std::string& path, std::uint32_t number, std::string_view line) {
-      std::optional<std::string> included = include_name(line);
-      if (!included) return;
-      std::string name = normalize_path(*included, folder);
-      if (name != path) included_at.emplace(name, std::make_pair(path, number));
-    });
     std::vector<Message> added;
     for (const Message& message : result_.messages) {
       if (message.path == main_) continue;
       std::string from = message.path;
       std::set<std::string> seen;
       std::string name = place(message.path, main_, message.line);
-      for (auto up = included_at.find(from); up != included_at.end() && seen.insert(from).second;
-           up = included_at.find(from)) {
+      for (auto up = included_at_.find(from); up != included_at_.end() && seen.insert(from).second;
+           up = included_at_.find(from)) {
         Message repeated{up->second.first, up->second.second, "in " + name + ": " + message.text};
         repeated.warning = message.warning;
         added.push_back(std::move(repeated));
@@ -355,6 +342,13 @@ class Findings {
   SymbolIndex names_;
   const SfrTable& table_;
   std::map<std::pair<std::string, std::uint32_t>, const Instruction*> by_line_;
+  // What scan() finds.
+  std::map<const Symbol*, std::vector<Place>> definitions_;
+  std::map<std::string, std::pair<std::string, std::uint32_t>> included_at_;  // file -> includer, line
+  std::vector<std::tuple<std::string, std::uint32_t, const Symbol*>> label_definitions_;
+  std::unordered_map<const Symbol*, int> label_uses_;
+  std::unordered_map<const Symbol*, std::vector<Place>> equate_definitions_;
+  std::unordered_map<const Symbol*, std::pair<int, int>> equate_uses_;  // (uses, uses that take a byte)
 };
 
 }  // namespace

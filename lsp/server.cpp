@@ -127,7 +127,8 @@ class Server {
   void give_up_assembly();
   void publish(const std::string& main, Unit& unit);
   void publish_path(const std::string& path);
-  Json diagnostic_of(const Message& message, const std::string* text, const std::string& suffix) const;
+  static Json diagnostic_of(const Message& message, const std::string* text, const LineIndex* index,
+                            const std::string& suffix);
   bool setting_flag(const char* name) const;
   milliseconds assembly_timeout() const;
   std::optional<int> poll_timeout() const;
@@ -606,13 +607,13 @@ void Server::give_up_assembly() {
   replan();
 }
 
-Json Server::diagnostic_of(const Message& message, const std::string* text, const std::string& suffix) const {
+Json Server::diagnostic_of(const Message& message, const std::string* text, const LineIndex* index,
+                           const std::string& suffix) {
   std::size_t line = message.line > 0 ? message.line - 1 : 0;
   std::size_t start = 0;
   std::size_t end = 0;
-  if (text) {
-    LineIndex index(*text);
-    std::string_view content = index.line_text(*text, line);
+  if (text && index) {
+    std::string_view content = index->line_text(*text, line);
     std::size_t first = content.find_first_not_of(" \t");
     std::size_t from = first == std::string_view::npos ? content.size() : first;
     start = utf16_column(content, from);
@@ -651,11 +652,15 @@ void Server::publish_path(const std::string& path) {
                                                                result.files.end()))
       readers.push_back(&entry);
   }
+  // The lines indexed once for all the file's messages.
+  std::optional<LineIndex> disk_lines;
+  if (!document && text) disk_lines.emplace(*text);
+  const LineIndex* index = document ? &document->lines : disk_lines ? &*disk_lines : nullptr;
   Json diagnostics = Json::array();
   for (const auto* reader : readers) {
     std::string suffix = readers.size() > 1 ? " (in " + reader->first.substr(reader->first.rfind('/') + 1) + ")" : "";
     for (const Message& message : reader->second.result.messages)
-      if (message.path == path) diagnostics.push_back(diagnostic_of(message, text, suffix));
+      if (message.path == path) diagnostics.push_back(diagnostic_of(message, text, index, suffix));
   }
   send(notification("textDocument/publishDiagnostics",
                     {{"uri", document ? document->uri : path_to_uri(path)}, {"diagnostics", diagnostics}}));

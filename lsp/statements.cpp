@@ -91,29 +91,36 @@ bool is_reserved(std::string_view word) {
   return text.size() == 2 && text[0] == 'r' && text[1] >= '0' && text[1] <= '7';
 }
 
-std::optional<Definition> definition_on(std::string_view line) {
-  StatementWords words = statement_words(line);
+std::optional<Definition> definition_on(std::string_view line) { return definition_on(line, statement_words(line)); }
+
+std::optional<Definition> definition_on(std::string_view line, const StatementWords& words) {
   std::string_view first = text_of(line, words.first);
-  if (first.empty() || is_keyword(first)) return std::nullopt;
+  if (first.empty()) return std::nullopt;
+  if (first[0] == '#' ? control_table.lookup(first.data() + 1, first.size() - 1) >= 0
+                      : mnemonic_table.lookup(first.data(), first.size()) >= 0 ||
+                            directive_table.lookup(first.data(), first.size()) >= 0)
+    return std::nullopt;
   Definition definition{words.first, false};
-  std::string second(text_of(line, words.second));
-  definition.equate = !second.empty() && directive_table.lookup(second.c_str()) == DIRECTIVE_EQU;
+  std::string_view second = text_of(line, words.second);
+  definition.equate = !second.empty() && directive_table.lookup(second.data(), second.size()) == DIRECTIVE_EQU;
   return definition;
 }
 
-std::optional<Keyword> keyword_of(std::string_view line) {
-  StatementWords words = statement_words(line);
+std::optional<Keyword> keyword_of(std::string_view line) { return keyword_of(line, statement_words(line)); }
+
+std::optional<Keyword> keyword_of(std::string_view line, const StatementWords& words) {
   for (WordRange range : {words.first, words.second}) {
-    std::string word = folded(text_of(line, range));
+    std::string_view word = text_of(line, range);
     if (word.empty()) return std::nullopt;
-    if (mnemonic_table.lookup(word.c_str()) >= 0) return Keyword{word, range, true};
-    if (directive_table.lookup(word.c_str()) >= 0) return Keyword{word, range, false};
+    if (mnemonic_table.lookup(word.data(), word.size()) >= 0) return Keyword{folded(word), range, true};
+    if (directive_table.lookup(word.data(), word.size()) >= 0) return Keyword{folded(word), range, false};
     if (range.start == words.first.start && word[0] == '#') return std::nullopt;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> include_name(std::string_view line) {
+  if (line.find('#') == std::string_view::npos) return std::nullopt;
   StatementWords words = statement_words(line);
   if (folded(text_of(line, words.first)) != "#include") return std::nullopt;
   std::string_view code = code_part(line);
@@ -184,8 +191,16 @@ SymbolIndex::SymbolIndex(const AssemblyResult* result) : result_(result) {
 }
 
 const Symbol* SymbolIndex::find(std::string_view word) const {
-  if (!result_ || word.empty() || (word[0] >= '0' && word[0] <= '9')) return nullptr;
-  auto found = by_name_.find(key(word));
+  if (word.empty() || (word[0] >= '0' && word[0] <= '9')) return nullptr;
+  return find_held(word);
+}
+
+const Symbol* SymbolIndex::find_held(std::string_view word) const {
+  if (!result_ || word.empty() || by_name_.empty()) return nullptr;
+  folded_.assign(word);
+  if (!result_->case_sensitive)
+    for (char& c : folded_) c = folded(c);
+  auto found = by_name_.find(folded_);
   return found == by_name_.end() ? nullptr : found->second;
 }
 

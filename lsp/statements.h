@@ -67,6 +67,9 @@ struct Keyword {
   bool mnemonic = false;
 };
 std::optional<Keyword> keyword_of(std::string_view line);
+// The same from the line's words, found before.
+std::optional<Keyword> keyword_of(std::string_view line, const StatementWords& words);
+std::optional<Definition> definition_on(std::string_view line, const StatementWords& words);
 
 // The file name of an #include line, as the control reads it; none for
 // another line.
@@ -89,11 +92,15 @@ class SymbolIndex {
  public:
   explicit SymbolIndex(const AssemblyResult* result);
   [[nodiscard]] const Symbol* find(std::string_view word) const;
+  // Also a name the evaluator never reads (one that starts with a digit,
+  // which the tables hold all the same).
+  [[nodiscard]] const Symbol* find_held(std::string_view word) const;
 
  private:
   [[nodiscard]] std::string key(std::string_view name) const;
   const AssemblyResult* result_;
   std::unordered_map<std::string, const Symbol*> by_name_;
+  mutable std::string folded_;  // the word looked up, reused so that a look-up allocates nothing
 };
 
 // The operands of a statement after its mnemonic or directive (at `after`),
