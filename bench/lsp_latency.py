@@ -198,6 +198,8 @@ def main():
     lines = text.count("\n")
     middle = lines // 2
 
+    # korvax first: the peak of the children waited for covers every one so far.
+    own = korvax_peak_kib(args.korvax, path) if args.korvax else None
     client = Client([args.server])
     pid = client.process.pid
     client.request("initialize", {"processId": os.getpid(), "rootUri": "file://" + os.path.dirname(path),
@@ -244,7 +246,6 @@ def main():
     print(f"typing {keys} keys {TYPING_GAP * 1000:.0f} ms apart: {published} diagnostics published meanwhile and after")
     print("server resident memory (KiB): " + ", ".join(f"{name} {kib}" for name, kib in memory) + f"; peak {peak}")
     if args.korvax:
-        own = korvax_peak_kib(args.korvax, path)
         if own:
             print(f"korvax's own peak on the same source (KiB): {own}; the server's is {peak / own:.2f} times it")
     print(f"exit status after shutdown and exit: {status}")
