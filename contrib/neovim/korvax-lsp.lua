@@ -35,6 +35,19 @@ local function format_buffer()
   end
 end
 
+-- The previous or next diagnostic: jump() since 0.11, goto_prev/next before.
+local function diagnostic(count)
+  return function()
+    if vim.diagnostic.jump then
+      vim.diagnostic.jump({ count = count, float = true })
+    elseif count < 0 then
+      vim.diagnostic.goto_prev()
+    else
+      vim.diagnostic.goto_next()
+    end
+  end
+end
+
 local function on_attach(_, buffer)
   vim.bo[buffer].omnifunc = "v:lua.vim.lsp.omnifunc"
   vim.bo[buffer].tagfunc = "v:lua.vim.lsp.tagfunc"
@@ -47,22 +60,28 @@ local function on_attach(_, buffer)
   map("gd", vim.lsp.buf.definition, "definition")
   map("gr", vim.lsp.buf.references, "references")
   map("<leader>rn", vim.lsp.buf.rename, "rename")
-  map("[d", vim.diagnostic.goto_prev, "previous diagnostic")
-  map("]d", vim.diagnostic.goto_next, "next diagnostic")
+  map("[d", diagnostic(-1), "previous diagnostic")
+  map("]d", diagnostic(1), "next diagnostic")
   map("<leader>f", format_buffer, "format")
 end
 
 local function start(buffer)
   local root = project_of(buffer)
+  local config = {
+    name = "korvax-lsp",
+    cmd = { vim.g.korvax_lsp_path or "korvax-lsp" },
+    root_dir = root,
+    init_options = { chip = vim.g.korvax_chip, caseSensitive = vim.g.korvax_case_sensitive == 1 },
+    on_attach = on_attach,
+  }
+  -- Since 0.8 vim.lsp.start keeps one client per name and root itself.
+  if vim.lsp.start then
+    vim.lsp.start(config, { bufnr = buffer })
+    return
+  end
   local id = servers[root]
   if not (id and vim.lsp.get_client_by_id(id)) then
-    id = vim.lsp.start_client({
-      name = "korvax-lsp",
-      cmd = { vim.g.korvax_lsp_path or "korvax-lsp" },
-      root_dir = root,
-      init_options = { chip = vim.g.korvax_chip, caseSensitive = vim.g.korvax_case_sensitive == 1 },
-      on_attach = on_attach,
-    })
+    id = vim.lsp.start_client(config)
     servers[root] = id
   end
   if id then vim.lsp.buf_attach_client(buffer, id) end
