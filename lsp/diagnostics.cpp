@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "encoding/instruction_set.h"
+#include "lexicon/keyword_lists.h"
 #include "lexicon/sfr_tables.h"
 #include "lsp/documents.h"
 #include "lsp/statements.h"
@@ -86,6 +87,25 @@ std::optional<std::uint16_t> value_of(const std::string& word, const SymbolIndex
   std::uint8_t sfr = 0;
   if (table.lookup_value(word.c_str(), &sfr) == 0) return sfr;
   return std::nullopt;
+}
+
+// What the findings ask of a mnemonic, by its place in mnemonic_table.
+enum MnemonicRole : std::uint8_t { ROLE_BITS = 1, ROLE_MOV = 2, ROLE_TARGET = 4 };
+
+std::uint8_t role_of(std::int16_t position) {
+  static const std::vector<std::uint8_t> roles = [] {
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(mnemonic_table.word_count), 0);
+    auto mark = [&](const char* mnemonic, std::uint8_t role) {
+      std::int16_t at = mnemonic_table.lookup(mnemonic);
+      if (at >= 0) table[static_cast<std::size_t>(at)] |= role;
+    };
+    for (const BitOperand& row : bit_operands) mark(row.mnemonic, ROLE_BITS);
+    mark("mov", ROLE_MOV);
+    for (const char* jump : {"ljmp", "lcall", "ajmp", "acall", "jmp", "call"}) mark(jump, ROLE_TARGET);
+    return table;
+  }();
+  return position >= 0 && static_cast<std::size_t>(position) < roles.size() ? roles[static_cast<std::size_t>(position)]
+                                                                               : 0;
 }
 
 class Findings {
@@ -227,17 +247,14 @@ class Findings {
         std::optional<Keyword> keyword = keyword_of(line, words);
         bool takes_byte = false;
         if (keyword && keyword->mnemonic) {
-          bool bits = std::any_of(std::begin(bit_operands), std::end(bit_operands),
-                                  [&](const BitOperand& row) { return keyword->word == row.mnemonic; });
+          std::uint8_t role = role_of(keyword->position);
           bool word_operand = false;
-          if (bits || keyword->word == "mov") {
+          if (role & (ROLE_BITS | ROLE_MOV)) {
             std::vector<Operand> operands = operands_after(line, keyword->range.end);
-            if (bits) check_bit_operand(path, number, *keyword, operands);
-            word_operand = keyword->word == "mov" && !operands.empty() && folded(operands[0].text) == "dptr";
+            if (role & ROLE_BITS) check_bit_operand(path, number, *keyword, operands);
+            word_operand = (role & ROLE_MOV) && !operands.empty() && folded(operands[0].text) == "dptr";
           }
-          bool target = keyword->word == "ljmp" || keyword->word == "lcall" || keyword->word == "ajmp" ||
-                        keyword->word == "acall" || keyword->word == "jmp" || keyword->word == "call";
-          takes_byte = !word_operand && !target;
+          takes_byte = !word_operand && !(role & ROLE_TARGET);
         }
         std::size_t operands_from = keyword ? keyword->range.end : 0;
         for (WordRange range : name_words(line)) {

@@ -112,8 +112,10 @@ std::optional<Keyword> keyword_of(std::string_view line, const StatementWords& w
   for (WordRange range : {words.first, words.second}) {
     std::string_view word = text_of(line, range);
     if (word.empty()) return std::nullopt;
-    if (mnemonic_table.lookup(word.data(), word.size()) >= 0) return Keyword{folded(word), range, true};
-    if (directive_table.lookup(word.data(), word.size()) >= 0) return Keyword{folded(word), range, false};
+    if (std::int16_t at = mnemonic_table.lookup(word.data(), word.size()); at >= 0)
+      return Keyword{folded(word), range, true, at};
+    if (std::int16_t at = directive_table.lookup(word.data(), word.size()); at >= 0)
+      return Keyword{folded(word), range, false, at};
     if (range.start == words.first.start && word[0] == '#') return std::nullopt;
   }
   return std::nullopt;
@@ -132,6 +134,7 @@ std::optional<std::string> include_name(std::string_view line) {
 
 std::vector<WordRange> name_words(std::string_view line) {
   std::vector<WordRange> words;
+  words.reserve(4);
   std::string_view code = code_part(line);
   std::size_t at = 0;
   while (at < code.size()) {

@@ -65,6 +65,7 @@ struct Keyword {
   std::string word;  // lower case
   WordRange range;
   bool mnemonic = false;
+  std::int16_t position = -1;  // in mnemonic_table or directive_table
 };
 std::optional<Keyword> keyword_of(std::string_view line);
 // The same from the line's words, found before.
