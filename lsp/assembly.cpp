@@ -318,7 +318,7 @@ std::vector<std::string> assembly_arguments(const AssemblyInput& input) {
 
 AssemblyJob::~AssemblyJob() { abandon(); }
 
-bool AssemblyJob::start(const AssemblyInput& input) {
+bool AssemblyJob::start(AssemblyInput input) {
   abandon();
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return false;
@@ -337,7 +337,7 @@ bool AssemblyJob::start(const AssemblyInput& input) {
   pid_ = pid;
   fd_ = ends[0];
   report_.clear();
-  input_ = input;
+  input_ = std::move(input);
   return true;
 }
 

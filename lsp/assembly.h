@@ -72,7 +72,9 @@ class AssemblyJob {
   ~AssemblyJob();
 
   // Forks the child; false when no child could be made.
-  bool start(const AssemblyInput& input);
+  bool start(AssemblyInput input);
+  // The input of the last start, kept until the next one.
+  [[nodiscard]] const AssemblyInput& input() const { return input_; }
   // The pipe to poll for the child's report, -1 when none is running.
   [[nodiscard]] int fd() const { return fd_; }
   [[nodiscard]] bool running() const { return pid_ > 0; }

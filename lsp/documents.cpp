@@ -165,8 +165,14 @@ bool DocumentStore::change(const std::string& uri, const Json& changes, long lon
   if (found == documents_.end()) return fail("the document is not open");
   if (!changes.is_array()) return fail("contentChanges is no array");
   Document& document = found->second;
-  std::string text = document.text;
-  LineIndex lines = document.lines;
+  // One change (the usual didChange) is checked whole before it alters
+  // anything, so it is made in the document itself; several are made on a
+  // copy, which a later bad one leaves behind.
+  bool in_place = changes.size() == 1;
+  std::string copy = in_place ? std::string() : document.text;
+  LineIndex copy_lines = in_place ? LineIndex(std::string()) : document.lines;
+  std::string& text = in_place ? document.text : copy;
+  LineIndex& lines = in_place ? document.lines : copy_lines;
   for (const Json& change : changes) {
     if (!change.is_object() || !change.contains("text") || !change["text"].is_string())
       return fail("a change without its text");
@@ -201,8 +207,10 @@ bool DocumentStore::change(const std::string& uri, const Json& changes, long lon
     }
     lines = LineIndex(text);
   }
-  document.text = std::move(text);
-  document.lines = std::move(lines);
+  if (!in_place) {
+    document.text = std::move(copy);
+    document.lines = std::move(copy_lines);
+  }
   document.version = version;
   return true;
 }

@@ -152,7 +152,6 @@ class Server {
   std::string job_main_;
   std::uint64_t job_generation_ = 0;
   Clock::time_point job_started_;
-  AssemblyInput job_input_;
 };
 
 int Server::run() {
@@ -501,14 +500,13 @@ void Server::start_due_assembly() {
   for (const auto& [uri, document] : documents_.all())
     if (!document.path.empty()) input.buffers[document.path] = document.text;
   input.options = configuration().options;
-  if (!job_.start(input)) {
+  if (!job_.start(std::move(input))) {
     log(MESSAGE_ERROR, "korvax-lsp: could not start an assembly");
     return;
   }
   job_main_ = main;
   job_generation_ = unit.generation;
   job_started_ = now;
-  job_input_ = std::move(input);
 }
 
 void Server::finish_assembly(AssemblyResult result) {
@@ -520,27 +518,28 @@ void Server::finish_assembly(AssemblyResult result) {
     replan();
     return;
   }
-  // Lines as the editor counts them, from the texts this run read.
+  // The texts this run read: the buffers it was given, else the disk.
+  const AssemblyInput& input = job_.input();
+  std::map<std::string, std::optional<std::string>> disk;
+  auto run_text = [&](const std::string& path) -> const std::string* {
+    auto buffer = input.buffers.find(path);
+    if (buffer != input.buffers.end()) return &buffer->second;
+    auto cached = disk.find(path);
+    if (cached == disk.end()) cached = disk.emplace(path, read_disk_file(path)).first;
+    return cached->second ? &*cached->second : nullptr;
+  };
+  // Lines as the editor counts them.
   std::map<std::string, std::vector<std::uint32_t>> line_maps;
   auto map_for = [&](const std::string& path) -> const std::vector<std::uint32_t>& {
     auto it = line_maps.find(path);
     if (it != line_maps.end()) return it->second;
-    auto buffer = job_input_.buffers.find(path);
-    std::optional<std::string> text =
-        buffer != job_input_.buffers.end() ? std::optional<std::string>(buffer->second) : read_disk_file(path);
+    const std::string* text = run_text(path);
     return line_maps[path] = text ? editor_lines_of_readings(*text) : std::vector<std::uint32_t>();
   };
   for (Message& message : result.messages) message.line = editor_line(map_for(message.path), message.line) + 1;
   for (Instruction& instruction : result.instructions)
     instruction.line = editor_line(map_for(instruction.path), instruction.line) + 1;
-  std::map<std::string, std::optional<std::string>> disk;
-  add_findings(result, main, [&](const std::string& path) -> const std::string* {
-    auto buffer = job_input_.buffers.find(path);
-    if (buffer != job_input_.buffers.end()) return &buffer->second;
-    auto cached = disk.find(path);
-    if (cached == disk.end()) cached = disk.emplace(path, read_disk_file(path)).first;
-    return cached->second ? &*cached->second : nullptr;
-  });
+  add_findings(result, main, run_text);
 
   Unit& unit = found->second;
   unit.result = std::move(result);
@@ -574,9 +573,10 @@ void Server::give_up_assembly() {
   // as far as they are regular files.
   for (std::size_t i = 0; i < stalled.files.size(); ++i) {
     std::string path = stalled.files[i];
-    auto buffer = job_input_.buffers.find(path);
+    const AssemblyInput& input = job_.input();
+    auto buffer = input.buffers.find(path);
     std::optional<std::string> text =
-        buffer != job_input_.buffers.end() ? std::optional<std::string>(buffer->second) : read_disk_file(path);
+        buffer != input.buffers.end() ? std::optional<std::string>(buffer->second) : read_disk_file(path);
     if (!text) continue;
     LineIndex index(*text);
     for (std::size_t line = 0; line < index.line_count(); ++line) {
@@ -586,7 +586,7 @@ void Server::give_up_assembly() {
       const std::string& name = *named;
       std::string included = normalize_path(name, folder_of(main));
       struct stat status;
-      bool regular = job_input_.buffers.count(included) ||
+      bool regular = input.buffers.count(included) ||
                      (::stat(included.c_str(), &status) == 0 && S_ISREG(status.st_mode));
       if (!regular && ::stat(included.c_str(), &status) == 0) {
         stalled.messages.push_back({path, static_cast<std::uint32_t>(line + 1),
