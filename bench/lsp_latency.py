@@ -21,7 +21,6 @@ edits, with its peak and korvax's peak on the same source.
 import argparse
 import json
 import os
-import resource
 import select
 import statistics
 import subprocess
@@ -91,16 +90,18 @@ class Client:
 
 
 def korvax_peak_kib(korvax, path):
-    """korvax's own peak resident memory for the source, with the outputs the server asks for."""
+    """korvax's own peak resident memory for the source, with the outputs the server asks for, as GNU
+    time reports it (a fork of this script would count its own memory); none without /usr/bin/time."""
+    if not os.path.exists("/usr/bin/time"):
+        return None
     with tempfile.TemporaryDirectory() as folder:
         copy = os.path.join(folder, "source.asm")
         with open(path) as source, open(copy, "w") as target:
             target.write(source.read())
-        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        subprocess.run([korvax, "source.asm", "-e", "-l", "-m", "-o", "-qx"], cwd=folder, check=False,
-                       stdout=subprocess.DEVNULL)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        return after if after > before else None
+        run = subprocess.run(["/usr/bin/time", "-f", "%M", korvax, "source.asm", "-e", "-l", "-m", "-o", "-qx"],
+                             cwd=folder, check=False, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        last = run.stderr.strip().splitlines()[-1:]
+        return int(last[0]) if last and last[0].isdigit() else None
 
 
 def request_times(client, uri, text):
@@ -198,7 +199,6 @@ def main():
     lines = text.count("\n")
     middle = lines // 2
 
-    # korvax first: the peak of the children waited for covers every one so far.
     own = korvax_peak_kib(args.korvax, path) if args.korvax else None
     client = Client([args.server])
     pid = client.process.pid
