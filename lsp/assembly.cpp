@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -243,7 +244,13 @@ std::string resolve(const std::string& name, const std::string& main_argument, c
 
 void fill_result(const Json& report, const AssemblyInput& input, AssemblyResult& result) {
   const std::string main_argument = assembly_arguments(input)[1];
-  auto path_of = [&](const std::string& name) { return resolve(name, main_argument, input); };
+  // Few names, many lines: each name is resolved once.
+  std::map<std::string, std::string> resolved;
+  auto path_of = [&](const std::string& name) -> const std::string& {
+    auto found = resolved.find(name);
+    if (found == resolved.end()) found = resolved.emplace(name, resolve(name, main_argument, input)).first;
+    return found->second;
+  };
   result.completed = true;
   result.status = report.value("status", 0);
   result.fatal = report.value("fatal", false);
