@@ -1,7 +1,7 @@
 -- What a user does in a korvax buffer once the set-up has attached the
 -- server, through the set-up's own mappings and options: K, gd, CTRL-] (the
--- tagfunc), :tag, <leader>rn and, last, CTRL-X CTRL-O (the omnifunc) in
--- Insert mode, which ends the run. Shared by the contrib set-up's test and
+-- tagfunc), :tag, <leader>rn, gr, ]d, [d, <leader>f and, last, CTRL-X
+-- CTRL-O (the omnifunc) in Insert mode, which ends the run. Shared by the contrib set-up's test and
 -- the test of the README's set-up.
 --
 -- checks.run(path, done, set_filetype): `path` is a file the caller wrote
@@ -74,6 +74,40 @@ function checks.run(path, done, set_filetype)
   end, 20)
   check(renamed and vim.api.nvim_buf_get_lines(buffer, 0, 1, false)[1] == "begin:  mov a,#5",
     "rename gave " .. table.concat(vim.api.nvim_buf_get_lines(buffer, 0, -1, false), " | "))
+
+  -- Once the server has assembled the renamed buffer (its hover knows begin),
+  -- gr: the references in the quickfix list; ]d and [d: to the diagnostic
+  -- on line 3 and back to it.
+  local assembled = vim.wait(5000, function()
+    local params = { textDocument = { uri = vim.uri_from_bufnr(buffer) }, position = { line = 1, character = 14 } }
+    for _, reply in pairs(vim.lsp.buf_request_sync(buffer, "textDocument/hover", params, 1000) or {}) do
+      local contents = reply.result and reply.result.contents
+      if contents and contents.value and contents.value:find("begin: label", 1, true) then return true end
+    end
+    return false
+  end, 50)
+  check(assembled, "the renamed buffer was never assembled")
+  vim.fn.setqflist({})
+  vim.api.nvim_win_set_cursor(0, { 2, 14 })
+  vim.api.nvim_feedkeys("gr", "x", false)
+  local listed = vim.wait(5000, function() return #vim.fn.getqflist() == 2 end, 20)
+  check(listed, "gr listed " .. #vim.fn.getqflist() .. " references")
+  vim.cmd("silent! cclose")
+  vim.api.nvim_set_current_buf(buffer)
+  vim.api.nvim_win_set_cursor(0, { 1, 0 })
+  vim.api.nvim_feedkeys("]d", "x", false)
+  check(vim.api.nvim_win_get_cursor(0)[1] == 3, "]d went to line " .. vim.api.nvim_win_get_cursor(0)[1])
+  close_floats()
+  vim.api.nvim_win_set_cursor(0, { 3, 0 })
+  vim.api.nvim_feedkeys("[d", "x", false)
+  check(vim.api.nvim_win_get_cursor(0)[1] == 3, "[d went to line " .. vim.api.nvim_win_get_cursor(0)[1])
+  close_floats()
+  -- <leader>f: the buffer in columns.
+  vim.api.nvim_feedkeys(keys("<Leader>f"), "x", false)
+  local formatted = vim.wait(5000, function()
+    return vim.api.nvim_buf_get_lines(buffer, 0, 1, false)[1] == "begin:  mov     a,#5"
+  end, 20)
+  check(formatted, "<leader>f gave " .. vim.api.nvim_buf_get_lines(buffer, 0, 1, false)[1])
 
   -- CTRL-X CTRL-O after "SETB T": the bits, in the case typed.
   vim.api.nvim_create_autocmd("CompleteChanged", {
