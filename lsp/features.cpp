@@ -897,8 +897,10 @@ Json code_lenses(const Program& program, const std::string& path) {
   if (!text || !program.result) return lenses;
   LineIndex index(*text);
   std::map<std::uint32_t, const Instruction*> lines = instructions_of(program, path);
-  // Walked backwards: the cycles from each line to the next ret or reti.
-  std::optional<int> to_return;
+  // Walked backwards: the cycles from each line to the next ret or reti,
+  // while the lines run straight into one.
+  bool reaches_return = false;
+  int to_return = 0;
   std::vector<std::pair<std::size_t, int>> found;  // label line, cycles
   std::map<std::uint32_t, int> cycles_at;
   for (const auto& [number, instruction] : lines)
@@ -907,14 +909,17 @@ Json code_lenses(const Program& program, const std::string& path) {
     std::string_view content = index.line_text(*text, line);
     std::optional<Keyword> keyword = keyword_of(content);
     auto cycles = cycles_at.find(static_cast<std::uint32_t>(line));
-    if (keyword && (keyword->word == "ret" || keyword->word == "reti")) to_return = 0;
-    if (to_return && cycles != cycles_at.end()) *to_return += cycles->second;
+    if (keyword && (keyword->word == "ret" || keyword->word == "reti")) {
+      reaches_return = true;
+      to_return = 0;
+    }
+    if (reaches_return && cycles != cycles_at.end()) to_return += cycles->second;
     // An unconditional jump above the ret: the lines before it never fall through to it.
     if (keyword && (keyword->word == "ljmp" || keyword->word == "sjmp" || keyword->word == "ajmp" ||
                     keyword->word == "jmp"))
-      to_return.reset();
+      reaches_return = false;
     std::optional<Definition> defined = definition_on(content);
-    if (defined && !defined->equate && to_return) found.emplace_back(line, *to_return);
+    if (defined && !defined->equate && reaches_return) found.emplace_back(line, to_return);
   }
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     std::string_view content = index.line_text(*text, it->first);
