@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# korvax-lsp's speed and memory: a 5,000-line source (generate.py --scale
-# 0.083), 1,000 edits of one line in its middle, each timed from the
-# didChange to the diagnostics it causes; the server's resident memory
-# after opening and after every hundred edits.
+# korvax-lsp's speed and memory on a 5,000-line and a 50,000-line source
+# (generate.py --scale 0.083 and 0.83): edits of one line in the middle, each
+# timed from the didChange to the diagnostics it causes; every other request
+# timed on the same source; the diagnostics published while typing a key
+# every 20 ms; the server's resident memory beside korvax's own.
 #
-#   bench/lsp.sh            1,000 edits
-#   EDITS=200 bench/lsp.sh  fewer
+#   bench/lsp.sh            1,000 edits at 5,000 lines, 200 at 50,000
+#   EDITS=200 bench/lsp.sh  fewer at 5,000 lines
 #
 # Needs nlohmann-json3-dev. Work files go to $KORVAX_BENCH_DIR (default
 # /tmp/korvax-bench-lsp).
@@ -17,7 +18,11 @@ mkdir -p "$work"
 
 echo "building korvax-lsp (Release) in $work/build"
 cmake -S "$root" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DKORVAX_TESTS=OFF -DKORVAX_SANITIZE=OFF >/dev/null
-cmake --build "$work/build" -j"$(nproc)" --target korvax-lsp >/dev/null
+cmake --build "$work/build" -j"$(nproc)" --target korvax-lsp korvax >/dev/null
 
 python3 "$root/bench/generate.py" --scale 0.083 "$work/five_thousand.asm" "$work/five_thousand_as31.asm"
-python3 "$root/bench/lsp_latency.py" --edits "${EDITS:-1000}" "$work/build/lsp/korvax-lsp" "$work/five_thousand.asm"
+python3 "$root/bench/generate.py" --scale 0.83 "$work/fifty_thousand.asm" "$work/fifty_thousand_as31.asm"
+python3 "$root/bench/lsp_latency.py" --edits "${EDITS:-1000}" --korvax "$work/build/korvax" \
+  "$work/build/lsp/korvax-lsp" "$work/five_thousand.asm"
+python3 "$root/bench/lsp_latency.py" --edits "${EDITS_LARGE:-200}" --korvax "$work/build/korvax" \
+  "$work/build/lsp/korvax-lsp" "$work/fifty_thousand.asm"

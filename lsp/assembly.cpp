@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -243,7 +244,13 @@ std::string resolve(const std::string& name, const std::string& main_argument, c
 
 void fill_result(const Json& report, const AssemblyInput& input, AssemblyResult& result) {
   const std::string main_argument = assembly_arguments(input)[1];
-  auto path_of = [&](const std::string& name) { return resolve(name, main_argument, input); };
+  // Few names, many lines: each name is resolved once.
+  std::map<std::string, std::string> resolved;
+  auto path_of = [&](const std::string& name) -> const std::string& {
+    auto found = resolved.find(name);
+    if (found == resolved.end()) found = resolved.emplace(name, resolve(name, main_argument, input)).first;
+    return found->second;
+  };
   result.completed = true;
   result.status = report.value("status", 0);
   result.fatal = report.value("fatal", false);
@@ -269,10 +276,22 @@ void fill_result(const Json& report, const AssemblyInput& input, AssemblyResult&
     result.messages.push_back(std::move(message));
   }
 
-  std::vector<int> image = parse_hex(report.value("object_file", ""));
+  result.image = parse_hex(report.value("object_file", ""));
   for (MapEntry& entry : parse_map_file(report.value("map_file", ""))) {
-    Instruction instruction{path_of(entry.name), entry.line, entry.address, instruction_bytes(image, entry.address)};
+    Instruction instruction{path_of(entry.name), entry.line, entry.address, instruction_bytes(result.image, entry.address),
+                            0};
     result.instructions.push_back(std::move(instruction));
+  }
+  // A statement's bytes end where the next one's begin, or where the image does.
+  constexpr std::size_t MAX_SPAN = 256;
+  for (std::size_t i = 0; i < result.instructions.size(); ++i) {
+    Instruction& instruction = result.instructions[i];
+    std::size_t limit = MAX_SPAN;
+    if (i + 1 < result.instructions.size() && result.instructions[i + 1].address > instruction.address)
+      limit = std::min<std::size_t>(limit, result.instructions[i + 1].address - instruction.address);
+    while (instruction.span < limit && instruction.address + instruction.span < result.image.size() &&
+           result.image[instruction.address + instruction.span] >= 0)
+      ++instruction.span;
   }
 
   for (const Json& label : report.value("labels", Json::array())) {
@@ -306,7 +325,7 @@ std::vector<std::string> assembly_arguments(const AssemblyInput& input) {
 
 AssemblyJob::~AssemblyJob() { abandon(); }
 
-bool AssemblyJob::start(const AssemblyInput& input) {
+bool AssemblyJob::start(AssemblyInput input) {
   abandon();
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return false;
@@ -325,7 +344,7 @@ bool AssemblyJob::start(const AssemblyInput& input) {
   pid_ = pid;
   fd_ = ends[0];
   report_.clear();
-  input_ = input;
+  input_ = std::move(input);
   return true;
 }
 

@@ -25,14 +25,16 @@ struct AssemblyInput {
 struct Message {
   std::string path;
   std::uint32_t line = 0;  // 1-based line within that file
-  std::string text;        // exactly as the error file has it, without the line end
+  std::string text;        // the error file's text (without the line end), perhaps with the server's detail
+  bool warning = false;    // the server's own finding, which korvax does not count
 };
 
 struct Instruction {
   std::string path;
   std::uint32_t line = 0;
   std::uint16_t address = 0;
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;  // as long as the form of the opcode at the address
+  std::size_t span = 0;             // bytes up to the next statement's address (db, dw)
 };
 
 struct Symbol {
@@ -48,7 +50,8 @@ struct AssemblyResult {
   int status = 0;          // the run's exit status
   bool fatal = false;      // the run ended early (re-open, hash table full, read error, bad chip)
   std::vector<Message> messages;
-  std::vector<Instruction> instructions;
+  std::vector<Instruction> instructions;  // in the map file's order
+  std::vector<int> image;                // the object file's byte at each address, -1 where none
   std::vector<Symbol> symbols;
   std::vector<std::string> files;  // every file the run read, absolute, in order of first opening
   int chip = 0;                    // 0: 8031/8032, 1: 80535, 2: 80537
@@ -69,7 +72,9 @@ class AssemblyJob {
   ~AssemblyJob();
 
   // Forks the child; false when no child could be made.
-  bool start(const AssemblyInput& input);
+  bool start(AssemblyInput input);
+  // The input of the last start, kept until the next one.
+  [[nodiscard]] const AssemblyInput& input() const { return input_; }
   // The pipe to poll for the child's report, -1 when none is running.
   [[nodiscard]] int fd() const { return fd_; }
   [[nodiscard]] bool running() const { return pid_ > 0; }

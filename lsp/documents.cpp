@@ -156,19 +156,32 @@ Document& DocumentStore::open(const std::string& uri, std::string text, long lon
   return document;
 }
 
-bool DocumentStore::change(const std::string& uri, const Json& changes, long long version) {
+bool DocumentStore::change(const std::string& uri, const Json& changes, long long version, std::string* error) {
+  auto fail = [error](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
   auto found = documents_.find(uri);
-  if (found == documents_.end() || !changes.is_array()) return false;
+  if (found == documents_.end()) return fail("the document is not open");
+  if (!changes.is_array()) return fail("contentChanges is no array");
   Document& document = found->second;
-  std::string text = document.text;
-  LineIndex lines = document.lines;
+  // One change (the usual didChange) is checked whole before it alters
+  // anything, so it is made in the document itself; several are made on a
+  // copy, which a later bad one leaves behind.
+  bool in_place = changes.size() == 1;
+  std::string copy = in_place ? std::string() : document.text;
+  LineIndex copy_lines = in_place ? LineIndex(std::string()) : document.lines;
+  std::string& text = in_place ? document.text : copy;
+  LineIndex& lines = in_place ? document.lines : copy_lines;
   for (const Json& change : changes) {
-    if (!change.is_object() || !change.contains("text") || !change["text"].is_string()) return false;
+    if (!change.is_object() || !change.contains("text") || !change["text"].is_string())
+      return fail("a change without its text");
     const std::string& replacement = change["text"].get_ref<const std::string&>();
     if (!change.contains("range")) {
       text = replacement;
     } else {
       const Json& range = change["range"];
+      std::string outside;
       auto position = [&](const char* end) -> std::optional<std::size_t> {
         if (!range.is_object() || !range.contains(end)) return std::nullopt;
         const Json& at = range[end];
@@ -177,17 +190,27 @@ bool DocumentStore::change(const std::string& uri, const Json& changes, long lon
         const Json& character = at["character"];
         if (!line.is_number_integer() || !character.is_number_integer()) return std::nullopt;
         if (line.get<long long>() < 0 || character.get<long long>() < 0) return std::nullopt;
-        return offset_of(text, lines, line.get<std::size_t>(), character.get<std::size_t>());
+        std::size_t number = line.get<std::size_t>();
+        if (number > lines.line_count() || (number == lines.line_count() && character.get<long long>() > 0)) {
+          outside = "line " + std::to_string(number) + " is outside the document's " +
+                    std::to_string(lines.line_count()) + " lines";
+          return std::nullopt;
+        }
+        return offset_of(text, lines, number, character.get<std::size_t>());
       };
       std::optional<std::size_t> start = position("start");
       std::optional<std::size_t> end = position("end");
-      if (!start || !end || *end < *start) return false;
+      if (!outside.empty()) return fail("a change's range: " + outside);
+      if (!start || !end) return fail("a change's range is malformed");
+      if (*end < *start) return fail("a change's range ends before it starts");
       text.replace(*start, *end - *start, replacement);
     }
     lines = LineIndex(text);
   }
-  document.text = std::move(text);
-  document.lines = std::move(lines);
+  if (!in_place) {
+    document.text = std::move(copy);
+    document.lines = std::move(copy_lines);
+  }
   document.version = version;
   return true;
 }

@@ -55,8 +55,11 @@ class DocumentStore {
  public:
   Document& open(const std::string& uri, std::string text, long long version);
   // Applies the contentChanges of a didChange in order. False, changing
-  // nothing, when the document is not open or a change is malformed.
-  bool change(const std::string& uri, const Json& changes, long long version);
+  // nothing, when the document is not open or a change is malformed or has
+  // a range outside the document (a line past the last, other than the
+  // document's end at the start of the line after it); `error` then says
+  // which.
+  bool change(const std::string& uri, const Json& changes, long long version, std::string* error = nullptr);
   void close(const std::string& uri);
 
   [[nodiscard]] const Document* find(const std::string& uri) const;

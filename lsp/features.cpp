@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "encoding/instruction_set.h"
@@ -9,17 +10,25 @@
 #include "lexicon/sfr_tables.h"
 #include "lexicon/text_helpers.h"
 #include "lsp/documents.h"
-#include "passes/dispatcher.h"
+#include "symbols/evaluator.h"
 
 namespace lsp {
 
 namespace {
 
-constexpr const char* CHIP_NAMES[] = {"8031/8032", "80C535", "80C537"};
 constexpr const char* KIND_NAMES[] = {"byte register", "bit", "interrupt vector"};  // by SfrKind
 constexpr std::size_t MAX_COMPLETIONS = 1000;
+// A db or dw line shows at most this many of its bytes.
+constexpr std::size_t MAX_SHOWN_DATA_BYTES = 32;
+// A line of the formatted source: the columns of mnemonic, operands, comment.
+constexpr std::size_t MNEMONIC_COLUMN = 8;
+constexpr std::size_t OPERAND_COLUMN = 16;
+constexpr std::size_t COMMENT_COLUMN = 32;
+// Lines the formatter leaves alone: the assembler reads a line in pieces of
+// 255 characters, and a longer formatted line would be read differently.
+constexpr std::size_t MAX_FORMATTED_LINE = 250;
 
-// The protocol's kinds of completion items and symbols that the server uses.
+// The protocol's kinds that the server uses.
 enum CompletionKind : int {
   COMPLETION_FUNCTION = 3,
   COMPLETION_VARIABLE = 6,
@@ -27,24 +36,51 @@ enum CompletionKind : int {
   COMPLETION_CONSTANT = 21
 };
 enum SymbolKind : int { SYMBOL_FUNCTION = 12, SYMBOL_CONSTANT = 14 };
+enum HighlightKind : int { HIGHLIGHT_READ = 2, HIGHLIGHT_WRITE = 3 };
+enum InlayHintKind : int { INLAY_TYPE = 1 };
+enum ErrorCodes : int { REQUEST_FAILED = -32803 };
 
-bool is_label_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-}
+// The semantic token types, by index, and their one modifier.
+// clang-format off
+constexpr const char* TOKEN_TYPES[] = {"keyword", "macro", "function", "variable", "property", "enumMember",
+                                       "event", "parameter", "number", "string", "comment"};
+// clang-format on
+enum TokenType : int {
+  TOKEN_KEYWORD, TOKEN_MACRO, TOKEN_FUNCTION, TOKEN_VARIABLE, TOKEN_SFR, TOKEN_BIT,
+  TOKEN_VECTOR, TOKEN_REGISTER, TOKEN_NUMBER, TOKEN_STRING, TOKEN_COMMENT
+};
+constexpr const char* TOKEN_MODIFIERS[] = {"declaration"};
 
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string folded(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = folded(c);
-  return result;
-}
-
-std::string hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
-  return text;
-}
+// Operand words of the data sheet's forms and what goes in their place.
+struct OperandSlot {
+  const char* form;       // as instruction_forms write it
+  const char* words[9];   // fixed words offered as they stand
+  bool bytes;             // the chip's byte registers and the EQU names
+  bool bits;              // the chip's bits and the EQU names
+  bool labels;            // the labels
+  bool immediate;         // "#" and a name
+};
+// clang-format off
+constexpr OperandSlot operand_slots[] = {
+    {"A", {"a"}, false, false, false, false},
+    {"C", {"c"}, false, false, false, false},
+    {"AB", {"ab"}, false, false, false, false},
+    {"DPTR", {"dptr"}, false, false, false, false},
+    {"@DPTR", {"@dptr"}, false, false, false, false},
+    {"@A+DPTR", {"@a+dptr"}, false, false, false, false},
+    {"@A+PC", {"@a+pc"}, false, false, false, false},
+    {"Rn", {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7"}, false, false, false, false},
+    {"@Ri", {"@r0", "@r1"}, false, false, false, false},
+    {"direct", {}, true, false, false, false},
+    {"bit", {}, false, true, false, false},
+    {"/bit", {}, false, true, false, false},
+    {"#data", {}, false, false, false, true},
+    {"#data16", {}, false, false, false, true},
+    {"rel", {}, false, false, true, false},
+    {"addr11", {}, false, false, true, false},
+    {"addr16", {}, false, false, true, false},
+};
+// clang-format on
 
 std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
   std::string text;
@@ -56,115 +92,17 @@ std::string hex_bytes(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-const SfrTable& chip_table(const Program& program) {
-  int chip = program.result ? program.result->chip : 0;
-  return chip == 1 ? sfr_table_80535() : chip == 2 ? sfr_table_80537() : sfr_table_8032();
-}
+int chip_of(const Program& program) { return program.result ? program.result->chip : 0; }
 
-const char* chip_name(const Program& program) { return CHIP_NAMES[program.result ? program.result->chip : 0]; }
-
-// The statement part of a line: everything before the first ";", as the
-// dispatcher cuts it.
-std::string_view code_part(std::string_view line) {
-  std::size_t semicolon = line.find(';');
-  return semicolon == std::string_view::npos ? line : line.substr(0, semicolon);
-}
-
-// The first word of a statement as the dispatcher finds it, and the word
-// after it; empty when missing.
-struct StatementWords {
-  WordRange first;
-  WordRange second;
-};
-
-WordRange next_word(std::string_view code, std::size_t from, const SeparatorSet& separators) {
-  std::size_t start = from;
-  while (start < code.size() && separators.has(code[start])) ++start;
-  std::size_t end = start;
-  while (end < code.size() && !separators.has(code[end])) ++end;
-  return {start, end};
-}
-
-StatementWords statement_words(std::string_view line) {
-  std::string_view code = code_part(line);
-  StatementWords words;
-  words.first = next_word(code, 0, FIRST_WORD_SEPARATORS);
-  words.second =
-      next_word(code, words.first.end < code.size() ? words.first.end + 1 : code.size(), AFTER_LABEL_SEPARATORS);
-  return words;
-}
-
-std::string_view text_of(std::string_view line, WordRange range) {
-  return line.substr(range.start, range.end - range.start);
-}
-
-bool is_keyword(std::string_view word) {
-  std::string text(word);
-  if (!text.empty() && text[0] == '#' && control_table.lookup(text.c_str() + 1) >= 0) return true;
-  return mnemonic_table.lookup(text.c_str()) >= 0 || directive_table.lookup(text.c_str()) >= 0;
-}
-
-// The name a line defines: its first word when that is no keyword, with the
-// kind of definition (an EQU name when "equ" follows).
-struct Definition {
-  WordRange name;
-  bool equate = false;
-};
-
-std::optional<Definition> definition_on(std::string_view line) {
-  StatementWords words = statement_words(line);
-  std::string_view first = text_of(line, words.first);
-  if (first.empty() || is_keyword(first)) return std::nullopt;
-  Definition definition{words.first, false};
-  std::string second(text_of(line, words.second));
-  definition.equate = !second.empty() && directive_table.lookup(second.c_str()) == DIRECTIVE_EQU;
-  return definition;
-}
-
-bool same_name(std::string_view word, const std::string& name, bool case_sensitive) {
-  if (case_sensitive) return word == name;
-  return word.size() == name.size() && folded(word) == folded(name);
-}
-
-const Symbol* find_symbol(const Program& program, std::string_view word) {
-  if (!program.result || word.empty() || (word[0] >= '0' && word[0] <= '9')) return nullptr;
-  // The evaluator tries EQU names before labels.
-  const Symbol* label = nullptr;
-  for (const Symbol& symbol : program.result->symbols) {
-    if (!same_name(word, symbol.name, program.result->case_sensitive)) continue;
-    if (!symbol.label) return &symbol;
-    if (!label) label = &symbol;
-  }
-  return label;
-}
-
-// The words of a line that may be names: label-character runs outside the
-// comment and outside character constants, not starting with a digit.
-std::vector<WordRange> name_words(std::string_view line) {
-  std::vector<WordRange> words;
-  std::string_view code = code_part(line);
-  std::size_t at = 0;
-  while (at < code.size()) {
-    if (code[at] == '\'') {
-      std::size_t close = code.find('\'', at + 1);
-      at = close == std::string_view::npos ? code.size() : close + 1;
-      continue;
-    }
-    if (!is_label_character(code[at])) {
-      ++at;
-      continue;
-    }
-    std::size_t end = at;
-    while (end < code.size() && is_label_character(code[end])) ++end;
-    if (!(code[at] >= '0' && code[at] <= '9')) words.push_back({at, end});
-    at = end;
-  }
-  return words;
-}
+const SfrTable& chip_table(const Program& program) { return lsp::chip_table(chip_of(program)); }
 
 Json range_json(std::string_view line, std::size_t line_number, WordRange range) {
   return {{"start", {{"line", line_number}, {"character", utf16_column(line, range.start)}}},
           {"end", {{"line", line_number}, {"character", utf16_column(line, range.end)}}}};
+}
+
+Json text_edit(std::string_view line, std::size_t number, WordRange range, const std::string& text) {
+  return {{"range", range_json(line, number, range)}, {"newText", text}};
 }
 
 // The files of the program, each once: the main file first, then the
@@ -181,18 +119,22 @@ std::vector<std::string> program_files(const Program& program, const std::string
 }
 
 // Calls `visit(path, line text, line number, word range, definition?)` for
-// every occurrence of `symbol` in the program's files.
+// every occurrence of `symbol` in `files`.
 template <typename Visit>
-void for_each_occurrence(const Program& program, const std::string& requested, const Symbol& symbol, Visit visit) {
-  for (const std::string& path : program_files(program, requested)) {
+void for_each_occurrence(const Program& program, const std::vector<std::string>& files, const Symbol& symbol,
+                         Visit visit) {
+  for (const std::string& path : files) {
     const std::string* text = program.text(path);
     if (!text) continue;
     LineIndex index(*text);
     for (std::size_t line = 0; line < index.line_count(); ++line) {
       std::string_view content = index.line_text(*text, line);
-      std::optional<Definition> defined = definition_on(content);
+      std::optional<Definition> defined;
+      bool looked = false;
       for (WordRange word : name_words(content)) {
         if (!same_name(text_of(content, word), symbol.name, program.result->case_sensitive)) continue;
+        if (!looked) defined = definition_on(content);
+        looked = true;
         bool is_definition = defined && defined->name.start == word.start && defined->equate == !symbol.label;
         visit(path, content, line, word, is_definition);
       }
@@ -217,6 +159,22 @@ std::optional<WordAt> word_under(const Program& program, const Position& at) {
   found.range = word_at(found.line, column);
   if (found.range.start == found.range.end) return std::nullopt;
   found.word = found.line.substr(found.range.start, found.range.end - found.range.start);
+  return found;
+}
+
+// The line's text and the byte column of a position.
+struct LineAt {
+  std::string line;
+  std::size_t column = 0;
+};
+
+std::optional<LineAt> line_under(const Program& program, const Position& at) {
+  const std::string* text = program.text(at.path);
+  if (!text) return std::nullopt;
+  LineIndex index(*text);
+  if (at.line >= index.line_count()) return std::nullopt;
+  LineAt found{std::string(index.line_text(*text, at.line)), 0};
+  found.column = offset_of(*text, index, at.line, at.character) - index.line_start(at.line);
   return found;
 }
 
@@ -251,42 +209,109 @@ std::string code_bytes(const InstructionForm& form) {
   return text;
 }
 
-// "add   A,Rn   28-2F   1 byte, 1 cycle" for each form of the mnemonic: the
-// opcodes of the form (R0-R7, @R0/@R1, or the eight addr11 pages) and the
-// operand bytes after them.
+// "28-2F rel": the opcodes of the form (R0-R7, @R0/@R1, or the eight addr11
+// pages) and the operand bytes after them.
+std::string form_codes(const InstructionForm& form) {
+  int count = opcodes_of_form(form);
+  int step = opcode_step(form);
+  std::string codes = hex(form.opcode, 2);
+  codes.pop_back();
+  for (int i = 1; i < count; ++i) {
+    if (step == 1 && i < count - 1) continue;
+    std::string next = hex(static_cast<unsigned>(form.opcode + i * step), 2);
+    next.pop_back();
+    codes += (step == 1 ? "-" : "/") + next;
+  }
+  return codes + code_bytes(form);
+}
+
+std::string form_cost(const InstructionForm& form) {
+  return std::to_string(form.bytes) + (form.bytes == 1 ? " byte, " : " bytes, ") + std::to_string(form.cycles) +
+         (form.cycles == 1 ? " cycle" : " cycles");
+}
+
+// "add   A,Rn   28-2F   1 byte, 1 cycle" for each form of the mnemonic.
 std::string mnemonic_forms(const std::string& mnemonic) {
   std::string text;
   for (const InstructionForm& form : instruction_forms) {
     if (mnemonic != form.mnemonic) continue;
-    int count = opcodes_of_form(form);
-    int step = opcode_step(form);
-    std::string codes = hex(form.opcode, 2);
-    codes.pop_back();
-    for (int i = 1; i < count; ++i) {
-      if (step == 1 && i < count - 1) continue;
-      std::string next = hex(static_cast<unsigned>(form.opcode + i * step), 2);
-      next.pop_back();
-      codes += (step == 1 ? "-" : "/") + next;
-    }
-    codes += code_bytes(form);
     char line[200];
-    std::snprintf(line, sizeof line, "%-5s %-14s %-28s %d byte%s, %d cycle%s\n", form.mnemonic, form.operands,
-                  codes.c_str(), form.bytes, form.bytes == 1 ? "" : "s", form.cycles, form.cycles == 1 ? "" : "s");
+    std::snprintf(line, sizeof line, "%-5s %-14s %-28s %s\n", form.mnemonic, form.operands, form_codes(form).c_str(),
+                  form_cost(form).c_str());
     text += line;
   }
   return text;
 }
 
-std::string code_line_text(const Instruction& instruction) {
-  std::string text = hex(instruction.address, 4) + ": " + hex_bytes(instruction.bytes);
-  if (!instruction.bytes.empty()) {
-    const InstructionForm* form = instruction_form(instruction.bytes[0]);
-    if (form) {
-      text += "  (" + std::string(form->mnemonic) + (form->operands[0] ? " " : "") + form->operands + ", " +
-              std::to_string(form->cycles) + (form->cycles == 1 ? " cycle)" : " cycles)");
-    }
+bool is_data_line(std::string_view line) {
+  std::optional<Keyword> keyword = keyword_of(line);
+  return keyword && !keyword->mnemonic && (keyword->word == "db" || keyword->word == "dw");
+}
+
+// The bytes a line put into the code: an instruction's as its opcode's form
+// is long, a db or dw line's up to the next statement's address.
+std::vector<std::uint8_t> line_bytes(const Program& program, const Instruction& instruction, bool data) {
+  if (!data) return instruction.bytes;
+  std::vector<std::uint8_t> bytes;
+  const std::vector<int>& image = program.result->image;
+  for (std::size_t i = 0; i < instruction.span && i < MAX_SHOWN_DATA_BYTES + 1; ++i) {
+    int byte = image.empty() ? -1 : image[(instruction.address + i) & 0xFFFF];
+    if (byte < 0) break;
+    bytes.push_back(static_cast<std::uint8_t>(byte));
+  }
+  return bytes;
+}
+
+// A db or dw line, which the map file does not list: its address is its
+// label's, or where the statement before it in the file ends; its bytes run
+// to the next address that a statement or label of the program has.
+std::optional<Instruction> data_line(const Program& program, const Position& at, std::string_view line) {
+  const AssemblyResult& result = *program.result;
+  std::optional<unsigned> address;
+  if (std::optional<Definition> defined = definition_on(line); defined && !defined->equate)
+    if (const Symbol* symbol = find_symbol(&result, text_of(line, defined->name)); symbol && symbol->label)
+      address = symbol->value;
+  if (!address) {
+    const Instruction* before = nullptr;
+    for (const Instruction& instruction : result.instructions)
+      if (instruction.path == at.path && instruction.line <= at.line && (!before || instruction.line > before->line))
+        before = &instruction;
+    if (!before || before->bytes.empty()) return std::nullopt;
+    address = before->address + before->bytes.size();
+  }
+  unsigned next = *address + 256;
+  for (const Instruction& instruction : result.instructions)
+    if (instruction.address > *address) next = std::min<unsigned>(next, instruction.address);
+  for (const Symbol& symbol : result.symbols)
+    if (symbol.label && symbol.value > *address) next = std::min<unsigned>(next, symbol.value);
+  Instruction data{at.path, static_cast<std::uint32_t>(at.line + 1), static_cast<std::uint16_t>(*address), {}, 0};
+  while (data.span < next - *address && *address + data.span < result.image.size() &&
+         result.image[*address + data.span] >= 0)
+    ++data.span;
+  if (data.span == 0) return std::nullopt;
+  return data;
+}
+
+const InstructionForm* form_of(const Instruction& instruction) {
+  return instruction.bytes.empty() ? nullptr : instruction_form(instruction.bytes[0]);
+}
+
+std::string code_line_text(const Program& program, const Instruction& instruction, bool data) {
+  std::vector<std::uint8_t> bytes = line_bytes(program, instruction, data);
+  bool cut = bytes.size() > MAX_SHOWN_DATA_BYTES;
+  if (cut) bytes.resize(MAX_SHOWN_DATA_BYTES);
+  std::string text = hex(instruction.address, 4) + ": " + hex_bytes(bytes) + (cut ? " ..." : "");
+  if (data) return text + "  (" + std::to_string(instruction.span) + (instruction.span == 1 ? " byte)" : " bytes)");
+  if (const InstructionForm* form = form_of(instruction)) {
+    text += "  (" + std::string(form->mnemonic) + (form->operands[0] ? " " : "") + form->operands + ", " +
+            std::to_string(form->cycles) + (form->cycles == 1 ? " cycle)" : " cycles)");
   }
   return text;
+}
+
+std::string symbol_value_text(const Symbol& symbol) {
+  if (symbol.label) return hex(symbol.value, 4);
+  return symbol.text + (symbol.has_value ? " = " + hex(symbol.value, 4) : "");
 }
 
 std::string symbol_text(const Symbol& symbol) {
@@ -302,23 +327,60 @@ std::optional<std::string> sfr_text(const Program& program, const std::string& w
   SfrKind kind = sfr_kind(table, position);
   unsigned value = table.values[position];
   std::string name = table.words[position];
-  return name + ": " + KIND_NAMES[kind] + " " + hex(value, kind == SFR_VECTOR ? 4 : 2) + " (" + chip_name(program) +
-         ")";
+  return name + ": " + KIND_NAMES[kind] + " " + hex(value, kind == SFR_VECTOR ? 4 : 2) + " (" +
+         chip_title(chip_of(program)) + ")";
+}
+
+// "0Ah = 10 = 00001010b = '\n'" for a number in any radix.
+std::optional<std::string> number_text(const std::string& word) {
+  std::uint16_t value = 0;
+  if (word.empty() || word[0] < '0' || word[0] > '9' || parse_number(word.c_str(), &value) != EVAL_OK)
+    return std::nullopt;
+  std::string binary;
+  for (int bit = value > 0xFF ? 15 : 7; bit >= 0; --bit) binary += (value >> bit) & 1 ? '1' : '0';
+  std::string text = hex(value, value > 0xFF ? 4 : 2) + " = " + std::to_string(value) + " = " + binary + "b";
+  if (value >= 0x20 && value < 0x7F) text += std::string(" = '") + static_cast<char>(value) + "'";
+  return text;
 }
 
 Json markdown(const std::string& text) { return {{"kind", "markdown"}, {"value", text}}; }
 
-Json location(const Program& program, const std::string& path, std::string_view line, std::size_t number,
-              WordRange range) {
-  (void)program;
+Json location(const std::string& path, std::string_view line, std::size_t number, WordRange range) {
   return {{"uri", path_to_uri(path)}, {"range", range_json(line, number, range)}};
+}
+
+// The instructions of one file by line (1-based), in one walk.
+std::map<std::uint32_t, const Instruction*> instructions_of(const Program& program, const std::string& path) {
+  std::map<std::uint32_t, const Instruction*> lines;
+  if (!program.result) return lines;
+  for (const Instruction& instruction : program.result->instructions)
+    if (instruction.path == path) lines.emplace(instruction.line, &instruction);
+  return lines;
+}
+
+std::string main_file(const Program& program, const std::string& fallback) {
+  return program.result && !program.result->files.empty() ? program.result->files.front() : fallback;
+}
+
+// Letters as the user types them: an upper-case prefix gets upper-case words.
+std::string in_case_of(const std::string& prefix, const std::string& word) {
+  bool upper = false;
+  for (char c : prefix) {
+    if (c >= 'a' && c <= 'z') return word;
+    upper = upper || (c >= 'A' && c <= 'Z');
+  }
+  if (!upper) return word;
+  std::string result = word;
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
 }
 
 }  // namespace
 
 WordRange word_at(std::string_view line, std::size_t column) {
   std::string_view code = code_part(line);
-  if (column > code.size()) return {};
+  if (column > code.size() || in_quotes(line, column)) return {};
   std::size_t start = column;
   while (start > 0 && is_label_character(code[start - 1])) --start;
   std::size_t end = column;
@@ -337,22 +399,35 @@ Json hover(const Program& program, const Position& at) {
   StatementWords words = statement_words(found->line);
   bool first_word = words.first.start <= found->range.start && found->range.start < words.first.end;
   if (first_word && program.result) {
+    bool data = is_data_line(found->line);
     for (const Instruction& instruction : program.result->instructions)
       if (instruction.path == at.path && instruction.line == at.line + 1)
-        parts.push_back("`" + code_line_text(instruction) + "`");
+        parts.push_back("`" + code_line_text(program, instruction, data) + "`");
+    if (parts.empty() && data)
+      if (std::optional<Instruction> line = data_line(program, at, found->line))
+        parts.push_back("`" + code_line_text(program, *line, true) + "`");
   }
   if (word[0] == '#') {
     if (control_table.lookup(word.c_str() + 1) >= 0) parts.push_back("`" + word + "`: control");
     word.erase(0, 1);
   }
-  if (mnemonic_table.lookup(word.c_str()) >= 0) {
+  std::optional<std::string> included = include_name(found->line);
+  if (included && found->range.start >= words.first.end) {
+    // The whole name as the control reads it, which may hold other characters.
+    std::string path = normalize_path(*included, folder_of(main_file(program, at.path)));
+    bool read = program.result && std::find(program.result->files.begin(), program.result->files.end(), path) !=
+                                      program.result->files.end();
+    parts.push_back("`" + path + "`" + (read ? "" : " (not read by the last assembly)"));
+  } else if (mnemonic_table.lookup(word.c_str()) >= 0) {
     parts.push_back("```\n" + mnemonic_forms(folded(word)) + "```");
   } else if (directive_table.lookup(word.c_str()) >= 0) {
     parts.push_back("`" + folded(word) + "`: directive");
-  } else if (const Symbol* symbol = find_symbol(program, word)) {
+  } else if (const Symbol* symbol = find_symbol(program.result, word)) {
     parts.push_back("`" + symbol_text(*symbol) + "`");
   } else if (std::optional<std::string> sfr = sfr_text(program, word)) {
     parts.push_back("`" + *sfr + "`");
+  } else if (std::optional<std::string> number = number_text(word)) {
+    parts.push_back("`" + *number + "`");
   }
   if (parts.empty()) return nullptr;
   std::string text;
@@ -362,19 +437,26 @@ Json hover(const Program& program, const Position& at) {
 
 namespace {
 
-// The places of the name under `at` that `keep(is_definition)` accepts; null
-// when the word is no name the assembly knows.
-template <typename Keep>
-Json occurrences(const Program& program, const Position& at, Keep keep) {
+// The symbol under `at`, with the word it was found in.
+std::optional<std::pair<WordAt, const Symbol*>> symbol_under(const Program& program, const Position& at) {
   std::optional<WordAt> found = word_under(program, at);
+  if (!found) return std::nullopt;
+  const Symbol* symbol = find_symbol(program.result, name_of(found->word));
+  if (!symbol) return std::nullopt;
+  return std::make_pair(*found, symbol);
+}
+
+// The places of the name under `at` in `files` that `keep(is_definition)`
+// accepts; null when the word is no name the assembly knows.
+template <typename Keep>
+Json occurrences(const Program& program, const Position& at, const std::vector<std::string>& files, Keep keep) {
+  auto found = symbol_under(program, at);
   if (!found) return nullptr;
-  const Symbol* symbol = find_symbol(program, name_of(found->word));
-  if (!symbol) return nullptr;
   Json locations = Json::array();
   for_each_occurrence(
-      program, at.path, *symbol,
+      program, files, *found->second,
       [&](const std::string& path, std::string_view line, std::size_t number, WordRange range, bool is_definition) {
-        if (keep(is_definition)) locations.push_back(location(program, path, line, number, range));
+        if (keep(is_definition)) locations.push_back(location(path, line, number, range));
       });
   return locations;
 }
@@ -382,89 +464,599 @@ Json occurrences(const Program& program, const Position& at, Keep keep) {
 }  // namespace
 
 Json definition(const Program& program, const Position& at) {
-  Json locations = occurrences(program, at, [](bool is_definition) { return is_definition; });
+  Json locations =
+      occurrences(program, at, program_files(program, at.path), [](bool is_definition) { return is_definition; });
   return locations.empty() ? Json(nullptr) : locations;
 }
 
 Json references(const Program& program, const Position& at, bool include_declaration) {
-  return occurrences(program, at,
+  return occurrences(program, at, program_files(program, at.path),
                      [include_declaration](bool is_definition) { return include_declaration || !is_definition; });
 }
 
+Json document_highlight(const Program& program, const Position& at) {
+  auto found = symbol_under(program, at);
+  if (!found) return nullptr;
+  Json highlights = Json::array();
+  for_each_occurrence(program, {at.path}, *found->second,
+                      [&](const std::string&, std::string_view line, std::size_t number, WordRange range, bool is_def) {
+                        highlights.push_back({{"range", range_json(line, number, range)},
+                                              {"kind", is_def ? HIGHLIGHT_WRITE : HIGHLIGHT_READ}});
+                      });
+  return highlights;
+}
+
+Json prepare_rename(const Program& program, const Position& at) {
+  auto found = symbol_under(program, at);
+  if (!found) return nullptr;
+  WordRange range = found->first.range;
+  if (found->first.word[0] == '#') ++range.start;
+  return range_json(found->first.line, at.line, range);
+}
+
+Json rename(const Program& program, const Position& at, const std::string& new_name) {
+  auto found = symbol_under(program, at);
+  if (!found) throw RequestError(REQUEST_FAILED, "no label or EQU name here");
+  bool valid = !new_name.empty() && !(new_name[0] >= '0' && new_name[0] <= '9');
+  for (char c : new_name) valid = valid && is_label_character(c);
+  if (!valid) throw RequestError(INVALID_PARAMS, "'" + new_name + "' is no label: letters, digits, _ and . only");
+  if (is_reserved(new_name)) throw RequestError(REQUEST_FAILED, "'" + new_name + "' is a word of the language");
+  if (chip_table(program).lookup(new_name.c_str()) >= 0)
+    throw RequestError(REQUEST_FAILED, "'" + new_name + "' is an SFR name of the chip");
+  const Symbol* clash = find_symbol(program.result, new_name);
+  if (clash && clash != found->second)
+    throw RequestError(REQUEST_FAILED, "'" + new_name + "' is already " + symbol_text(*clash));
+  Json changes = Json::object();
+  for_each_occurrence(program, program_files(program, at.path), *found->second,
+                      [&](const std::string& path, std::string_view line, std::size_t number, WordRange range, bool) {
+                        changes[path_to_uri(path)].push_back(text_edit(line, number, range, new_name));
+                      });
+  return {{"changes", changes}};
+}
+
+namespace {
+
+// The operand slots the forms of `mnemonic` allow at operand `index`, given
+// the operands already written before it.
+std::vector<const OperandSlot*> slots_for(const std::string& mnemonic, std::size_t index,
+                                          const std::vector<Operand>& before) {
+  std::vector<const OperandSlot*> slots;
+  for (const InstructionForm& form : instruction_forms) {
+    if (mnemonic != form.mnemonic) continue;
+    std::vector<std::string> words;
+    std::string_view operands = form.operands;
+    while (!operands.empty()) {
+      std::size_t comma = operands.find(',');
+      words.emplace_back(operands.substr(0, comma));
+      operands = comma == std::string_view::npos ? std::string_view() : operands.substr(comma + 1);
+    }
+    if (index >= words.size()) continue;
+    // A fixed word written before rules out the forms without it.
+    bool fits = true;
+    for (std::size_t i = 0; i < index && i < before.size(); ++i) {
+      for (const OperandSlot& slot : operand_slots)
+        if (words[i] == slot.form && slot.words[0] && !slot.words[1])
+          fits = fits && folded(before[i].text) == slot.words[0];
+    }
+    if (!fits) continue;
+    for (const OperandSlot& slot : operand_slots)
+      if (words[index] == slot.form && std::find(slots.begin(), slots.end(), &slot) == slots.end())
+        slots.push_back(&slot);
+  }
+  return slots;
+}
+
+}  // namespace
+
 Json completion(const Program& program, const Position& at) {
   std::string prefix;
+  std::string typed;  // the whole word under the cursor
   bool after_hash = false;
-  if (const std::string* text = program.text(at.path)) {
-    LineIndex index(*text);
-    if (at.line < index.line_count()) {
-      std::string_view line = index.line_text(*text, at.line);
-      std::size_t column = offset_of(*text, index, at.line, at.character) - index.line_start(at.line);
-      std::size_t start = column;
-      while (start > 0 && is_label_character(line[start - 1])) --start;
-      prefix = folded(line.substr(start, column - start));
-      after_hash = start > 0 && line[start - 1] == '#';
+  bool first_word = true;
+  std::optional<Keyword> keyword;
+  std::vector<Operand> operands;
+  std::size_t operand_index = 0;
+  if (std::optional<LineAt> found = line_under(program, at)) {
+    std::string_view line = found->line;
+    std::size_t column = std::min(found->column, line.size());
+    std::size_t start = column;
+    while (start > 0 && is_label_character(line[start - 1])) --start;
+    std::size_t end = column;
+    while (end < line.size() && is_label_character(line[end])) ++end;
+    prefix = std::string(line.substr(start, column - start));
+    typed = std::string(line.substr(start, end - start));
+    after_hash = start > 0 && line[start - 1] == '#';
+    StatementWords words = statement_words(line);
+    std::size_t word_start = after_hash ? start - 1 : start;
+    first_word = word_start <= words.first.start || words.first.start == words.first.end;
+    keyword = keyword_of(line);
+    if (keyword && keyword->mnemonic && start > keyword->range.start) {
+      operands = operands_after(line, keyword->range.end);
+      std::string_view code = code_part(line);
+      operand_index = static_cast<std::size_t>(
+          std::count(code.begin() + static_cast<std::ptrdiff_t>(keyword->range.end),
+                     code.begin() + static_cast<std::ptrdiff_t>(std::min(column, code.size())), ','));
+    } else if (keyword && start > keyword->range.start) {
+      keyword->mnemonic = false;
+    } else {
+      keyword.reset();
     }
   }
+  std::string folded_prefix = folded(prefix);
   Json items = Json::array();
   bool complete = true;
   auto add = [&](const std::string& label, int kind, const std::string& detail) {
-    if (folded(label).compare(0, prefix.size(), prefix) != 0) return;
+    if (folded(label).compare(0, folded_prefix.size(), folded_prefix) != 0) return;
     if (items.size() >= MAX_COMPLETIONS) {
       complete = false;
       return;
     }
-    items.push_back({{"label", label}, {"kind", kind}, {"detail", detail}});
+    items.push_back({{"label", in_case_of(prefix, label)}, {"kind", kind}, {"detail", detail}});
   };
-  for (std::int16_t i = 0; i < control_table.word_count; ++i)
-    add(after_hash ? std::string(control_table.words[i]) : "#" + std::string(control_table.words[i]),
-        COMPLETION_KEYWORD, "control");
-  if (!after_hash) {
+  const SfrTable& table = chip_table(program);
+  auto add_sfrs = [&](bool bytes, bool bits) {
+    for (std::int16_t i = 0; i < table.word_count; ++i) {
+      SfrKind kind = sfr_kind(table, i);
+      if ((kind == SFR_BYTE && bytes) || (kind == SFR_BIT && bits) || (kind == SFR_VECTOR && bytes && bits))
+        add(table.words[i], COMPLETION_VARIABLE,
+            hex(table.values[i], kind == SFR_VECTOR ? 4 : 2) + " " + KIND_NAMES[kind]);
+    }
+  };
+  auto add_symbols = [&](bool labels, bool equates) {
+    if (!program.result) return;
+    for (const Symbol& symbol : program.result->symbols) {
+      if (!(symbol.label ? labels : equates)) continue;
+      // The word being typed is a label of the buffer as it stands.
+      if (first_word && !typed.empty() && same_name(typed, symbol.name, program.result->case_sensitive)) continue;
+      add(symbol.name, symbol.label ? COMPLETION_FUNCTION : COMPLETION_CONSTANT, symbol_value_text(symbol));
+    }
+  };
+
+  if (after_hash && first_word) {
+    for (std::int16_t i = 0; i < control_table.word_count; ++i) add(control_table.words[i], COMPLETION_KEYWORD, "control");
+  } else if (after_hash) {
+    add_symbols(true, true);
+  } else if (keyword && keyword->mnemonic) {
+    for (const OperandSlot* slot : slots_for(keyword->word, operand_index, operands)) {
+      for (const char* word : slot->words)
+        if (word) add(word, COMPLETION_KEYWORD, slot->form);
+      if (slot->bytes || slot->bits) add_sfrs(slot->bytes, slot->bits);
+      if (slot->bytes || slot->bits) add_symbols(false, true);
+      if (slot->labels) add_symbols(true, true);
+    }
+  } else if (keyword) {
+    add_sfrs(true, true);
+    add_symbols(true, true);
+  } else {
+    for (std::int16_t i = 0; i < control_table.word_count; ++i)
+      add("#" + std::string(control_table.words[i]), COMPLETION_KEYWORD, "control");
     for (std::int16_t i = 0; i < mnemonic_table.word_count; ++i)
       add(mnemonic_table.words[i], COMPLETION_KEYWORD, "instruction");
     for (std::int16_t i = 0; i < directive_table.word_count; ++i)
       add(directive_table.words[i], COMPLETION_KEYWORD, "directive");
-    const SfrTable& table = chip_table(program);
-    for (std::int16_t i = 0; i < table.word_count; ++i) {
-      SfrKind kind = sfr_kind(table, i);
-      add(table.words[i], COMPLETION_VARIABLE,
-          hex(table.values[i], kind == SFR_VECTOR ? 4 : 2) + " " + KIND_NAMES[kind]);
-    }
-    if (program.result) {
-      for (const Symbol& symbol : program.result->symbols) {
-        std::string detail =
-            symbol.label ? hex(symbol.value, 4) : symbol.text + (symbol.has_value ? " = " + hex(symbol.value, 4) : "");
-        add(symbol.name, symbol.label ? COMPLETION_FUNCTION : COMPLETION_CONSTANT, detail);
-      }
+    if (!first_word) {
+      add_sfrs(true, true);
+      add_symbols(true, true);
     }
   }
   return {{"isIncomplete", !complete}, {"items", items}};
 }
 
-Json document_symbols(const Program& program, const std::string& path) {
-  Json symbols = Json::array();
-  const std::string* text = program.text(path);
-  if (!text) return symbols;
+Json signature_help(const Program& program, const Position& at) {
+  std::optional<LineAt> found = line_under(program, at);
+  if (!found) return nullptr;
+  std::optional<Keyword> keyword = keyword_of(found->line);
+  if (!keyword || !keyword->mnemonic || found->column < keyword->range.end) return nullptr;
+  std::string_view code = code_part(found->line);
+  if (found->column > code.size()) return nullptr;
+  auto commas = std::count(code.begin() + static_cast<std::ptrdiff_t>(keyword->range.end),
+                           code.begin() + static_cast<std::ptrdiff_t>(found->column), ',');
+  Json signatures = Json::array();
+  std::size_t active = 0;
+  std::vector<Operand> operands = operands_after(found->line, keyword->range.end);
+  for (const InstructionForm& form : instruction_forms) {
+    if (keyword->word != form.mnemonic) continue;
+    std::string label = std::string(form.mnemonic) + (form.operands[0] ? " " : "") + form.operands;
+    Json parameters = Json::array();
+    std::size_t from = std::string(form.mnemonic).size() + 1;
+    std::string_view words = form.operands;
+    std::size_t count = 0;
+    while (!words.empty()) {
+      std::size_t comma = words.find(',');
+      std::size_t length = comma == std::string_view::npos ? words.size() : comma;
+      parameters.push_back({{"label", {from, from + length}}});
+      from += length + 1;
+      ++count;
+      words = comma == std::string_view::npos ? std::string_view() : words.substr(comma + 1);
+    }
+    // The first form with room for the operand being written.
+    if (active == 0 && signatures.size() > 0 && count > static_cast<std::size_t>(commas) &&
+        signatures[0]["parameters"].size() <= static_cast<std::size_t>(commas))
+      active = signatures.size();
+    signatures.push_back({{"label", label},
+                          {"documentation", form_cost(form) + "; code " + form_codes(form)},
+                          {"parameters", parameters}});
+  }
+  if (signatures.empty()) return nullptr;
+  (void)program;
+  return {{"signatures", signatures}, {"activeSignature", active}, {"activeParameter", commas}};
+}
+
+namespace {
+
+// Calls `visit(line text, line number, definition, name, symbol)` for each
+// label and EQU name that the file defines and the assembly holds (every
+// definition before the first assembly).
+template <typename Visit>
+void for_each_definition(const Program& program, const SymbolIndex& names, const std::string& path, Visit visit) {
+  const std::string* text = path.empty() ? nullptr : program.text(path);
+  if (!text) return;
   LineIndex index(*text);
-  // clang-format off
   for (std::size_t line = 0; line < index.line_count(); ++line) {
     std::string_view content = index.line_text(*text, line);
     std::optional<Definition> defined = definition_on(content);
     if (!defined) continue;
     std::string name(text_of(content, defined->name));
-    const Symbol* symbol = find_symbol(program, name);
+    const Symbol* symbol = names.find(name);
     if (program.result && (!symbol || symbol->label == defined->equate)) continue;
-    std::string detail = symbol ? (symbol->label ? hex(symbol->value, 4)
-                                                 : symbol->text + (symbol->has_value ? " = " + hex(symbol->value, 4) : ""))
-                                : "";
-    Json range = range_json(content, line, {0, content.size()});
-    symbols.push_back({{"name", name},
-                       {"detail", detail},
-                       {"kind", defined->equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION},
-                       {"range", range},
-                       {"selectionRange", range_json(content, line, defined->name)}});
+    visit(content, line, *defined, name, symbol);
   }
-  // clang-format on
+}
+
+}  // namespace
+
+Json document_symbols(const Program& program, const std::string& path) {
+  Json symbols = Json::array();
+  for_each_definition(program, SymbolIndex(program.result), path,
+                      [&](std::string_view content, std::size_t line, const Definition& defined,
+                          const std::string& name, const Symbol* symbol) {
+                        Json range = range_json(content, line, {0, content.size()});
+                        symbols.push_back({{"name", name},
+                                           {"detail", symbol ? symbol_value_text(*symbol) : ""},
+                                           {"kind", defined.equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION},
+                                           {"range", range},
+                                           {"selectionRange", range_json(content, line, defined.name)}});
+                      });
   return symbols;
+}
+
+void workspace_symbols(const Program& program, const std::string& query, Json& symbols) {
+  if (!program.result) return;
+  std::string wanted = folded(query);
+  SymbolIndex names(program.result);
+  for (const std::string& path : program_files(program, main_file(program, "")))
+    for_each_definition(program, names, path,
+                        [&](std::string_view content, std::size_t line, const Definition& defined,
+                            const std::string& name, const Symbol* symbol) {
+                          if (folded(name).find(wanted) == std::string::npos) return;
+                          symbols.push_back({{"name", name},
+                                             {"kind", defined.equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION},
+                                             {"containerName", symbol_value_text(*symbol)},
+                                             {"location", location(path, content, line, defined.name)}});
+                        });
+}
+
+Json folding_ranges(const Program& program, const std::string& path) {
+  Json ranges = Json::array();
+  const std::string* text = program.text(path);
+  if (!text) return ranges;
+  LineIndex index(*text);
+  std::size_t count = index.line_count();
+  auto fold = [&](std::size_t first, std::size_t last, const char* kind) {
+    if (last > first) ranges.push_back({{"startLine", first}, {"endLine", last}, {"kind", kind}});
+  };
+  std::optional<std::size_t> comments;  // first line of the comment block
+  std::optional<std::size_t> section;   // the label line the section starts at
+  std::size_t last_code = 0;
+  for (std::size_t line = 0; line <= count; ++line) {
+    std::string_view content = line < count ? index.line_text(*text, line) : std::string_view();
+    std::string_view code = code_part(content);
+    bool blank_code = code.find_first_not_of(" \t\r") == std::string_view::npos;
+    bool comment_only = line < count && blank_code && code.size() < content.size();
+    if (comment_only && !comments) comments = line;
+    if (!comment_only && comments) {
+      fold(*comments, line - 1, "comment");
+      comments.reset();
+    }
+    std::optional<Definition> defined = line < count ? definition_on(content) : std::nullopt;
+    if ((defined && !defined->equate) || line == count) {
+      if (section) fold(*section, last_code, "region");
+      section = line;
+    }
+    if (!blank_code) last_code = line;
+  }
+  return ranges;
+}
+
+namespace {
+
+// The line with label, mnemonic, operands and comment in their columns; the
+// line itself when it is no plain statement.
+std::string formatted_line(std::string_view line) {
+  std::string_view code = code_part(line);
+  bool has_comment = code.size() < line.size();
+  std::string_view comment = has_comment ? line.substr(code.size()) : std::string_view();
+  while (!comment.empty() && (comment.back() == ' ' || comment.back() == '\t')) comment.remove_suffix(1);
+  std::size_t code_end = code.find_last_not_of(" \t");
+  if (code_end == std::string_view::npos) {
+    // A comment line keeps its indent, a blank line becomes empty.
+    if (!has_comment) return std::string();
+    return std::string(line.substr(0, code.size())) + std::string(comment);
+  }
+  StatementWords words = statement_words(line);
+  std::string first(text_of(line, words.first));
+  // A control, or a string that the comment cuts, stays as it is.
+  if (first[0] == '#' || std::count(code.begin(), code.end(), '"') % 2 != 0) return std::string(line);
+  std::string label;
+  std::optional<Keyword> keyword = keyword_of(line);
+  WordRange keyword_range;
+  if (keyword) keyword_range = keyword->range;
+  if (!is_keyword(first)) {
+    // A label ends at a colon, a blank or the line's end; anything else, or
+    // a second word that is no keyword, leaves the line as it is.
+    std::size_t after = words.first.end;
+    bool colon = after < code.size() && code[after] == ':';
+    if (after < code.size() && !colon && code[after] != ' ' && code[after] != '\t') return std::string(line);
+    if (!keyword && words.second.start < words.second.end) return std::string(line);
+    label = first + (colon ? ":" : "");
+    if (!colon && !keyword) return std::string(line);
+  }
+  std::string result = label;
+  if (keyword) {
+    if (result.size() >= MNEMONIC_COLUMN) result += ' ';
+    result.resize(std::max(result.size(), MNEMONIC_COLUMN), ' ');
+    result += text_of(line, keyword_range);
+    std::string_view rest = code.substr(keyword_range.end, code_end + 1 - keyword_range.end);
+    std::size_t operands = rest.find_first_not_of(" \t");
+    if (operands != std::string_view::npos) {
+      if (rest[0] != ' ' && rest[0] != '\t') return std::string(line);  // "mov,a" and the like
+      if (result.size() >= OPERAND_COLUMN) result += ' ';
+      result.resize(std::max(result.size(), OPERAND_COLUMN), ' ');
+      result += rest.substr(operands);
+    }
+  }
+  if (has_comment) {
+    if (result.size() >= COMMENT_COLUMN) result += ' ';
+    result.resize(std::max(result.size(), COMMENT_COLUMN), ' ');
+    result += comment;
+  }
+  return result.size() > MAX_FORMATTED_LINE ? std::string(line) : result;
+}
+
+}  // namespace
+
+Json formatting(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
+  Json edits = Json::array();
+  const std::string* text = program.text(path);
+  if (!text) return edits;
+  LineIndex index(*text);
+  for (std::size_t line = first; line <= last && line < index.line_count(); ++line) {
+    std::string_view content = index.line_text(*text, line);
+    if (content.size() > MAX_FORMATTED_LINE) continue;
+    std::string formatted = formatted_line(content);
+    if (formatted != content) edits.push_back(text_edit(content, line, {0, content.size()}, formatted));
+  }
+  return edits;
+}
+
+namespace {
+
+int cycles_of(const Instruction& instruction, std::string_view line) {
+  const InstructionForm* form = form_of(instruction);
+  return form && !is_data_line(line) ? form->cycles : 0;
+}
+
+}  // namespace
+
+Json inlay_hints(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
+  Json hints = Json::array();
+  const std::string* text = program.text(path);
+  if (!text || !program.result) return hints;
+  LineIndex index(*text);
+  std::map<std::uint32_t, const Instruction*> lines = instructions_of(program, path);
+  SymbolIndex names(program.result);
+  // The cycles from each label's line on, for the loops that branch back.
+  std::map<std::string, std::pair<std::size_t, int>> loop_starts;  // label -> (line, cycles before it)
+  int running = 0;
+  for (const auto& [number, instruction] : lines) {
+    std::size_t line = number - 1;
+    if (line >= index.line_count()) continue;
+    std::string_view content = index.line_text(*text, line);
+    if (std::optional<Definition> defined = definition_on(content); defined && !defined->equate)
+      loop_starts[folded(text_of(content, defined->name))] = {line, running};
+    int cycles = cycles_of(*instruction, content);
+    running += cycles;
+    if (line < first || line > last) continue;
+    hints.push_back({{"position", {{"line", line}, {"character", 0}}},
+                     {"label", hex(instruction->address, 4)},
+                     {"kind", INLAY_TYPE},
+                     {"paddingRight", true}});
+    std::string end_label;
+    if (program.cycle_hints && cycles > 0) end_label = std::to_string(cycles) + (cycles == 1 ? " cycle" : " cycles");
+    std::optional<Keyword> keyword = keyword_of(content);
+    if (keyword && (keyword->word == "djnz" || keyword->word == "cjne")) {
+      std::vector<Operand> operands = operands_after(content, keyword->range.end);
+      auto start = operands.empty() ? loop_starts.end() : loop_starts.find(folded(operands.back().text));
+      if (start != loop_starts.end() && start->second.first <= line) {
+        int pass = running - start->second.second;
+        end_label += std::string(end_label.empty() ? "" : "; ") + "loop " + std::to_string(pass) + " cycles a pass";
+      }
+    }
+    if (!end_label.empty())
+      hints.push_back({{"position", {{"line", line}, {"character", utf16_column(content, content.size())}}},
+                       {"label", end_label},
+                       {"paddingLeft", true}});
+  }
+  (void)names;
+  return hints;
+}
+
+Json code_lenses(const Program& program, const std::string& path) {
+  Json lenses = Json::array();
+  const std::string* text = program.text(path);
+  if (!text || !program.result) return lenses;
+  LineIndex index(*text);
+  std::map<std::uint32_t, const Instruction*> lines = instructions_of(program, path);
+  // Walked backwards: the cycles from each line to the next ret or reti,
+  // while the lines run straight into one.
+  bool reaches_return = false;
+  int to_return = 0;
+  std::vector<std::pair<std::size_t, int>> found;  // label line, cycles
+  std::map<std::uint32_t, int> cycles_at;
+  for (const auto& [number, instruction] : lines)
+    if (number - 1 < index.line_count()) cycles_at[number - 1] = cycles_of(*instruction, index.line_text(*text, number - 1));
+  for (std::size_t line = index.line_count(); line-- > 0;) {
+    std::string_view content = index.line_text(*text, line);
+    std::optional<Keyword> keyword = keyword_of(content);
+    auto cycles = cycles_at.find(static_cast<std::uint32_t>(line));
+    if (keyword && (keyword->word == "ret" || keyword->word == "reti")) {
+      reaches_return = true;
+      to_return = 0;
+    }
+    if (reaches_return && cycles != cycles_at.end()) to_return += cycles->second;
+    // An unconditional jump above the ret: the lines before it never fall through to it.
+    if (keyword && (keyword->word == "ljmp" || keyword->word == "sjmp" || keyword->word == "ajmp" ||
+                    keyword->word == "jmp"))
+      reaches_return = false;
+    std::optional<Definition> defined = definition_on(content);
+    if (defined && !defined->equate && reaches_return) found.emplace_back(line, to_return);
+  }
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    std::string_view content = index.line_text(*text, it->first);
+    lenses.push_back({{"range", range_json(content, it->first, {0, 0})},
+                      {"command", {{"title", std::to_string(it->second) + " cycles to ret"}, {"command", ""}}}});
+  }
+  return lenses;
+}
+
+Json semantic_token_legend() { return {{"tokenTypes", TOKEN_TYPES}, {"tokenModifiers", TOKEN_MODIFIERS}}; }
+
+Json semantic_tokens(const Program& program, const std::string& path) {
+  std::vector<std::uint32_t> data;
+  const std::string* text = program.text(path);
+  if (!text) return {{"data", data}};
+  LineIndex index(*text);
+  SymbolIndex names(program.result);
+  const SfrTable& table = chip_table(program);
+  std::size_t last_line = 0;
+  std::size_t last_start = 0;
+  auto token = [&](std::size_t line, std::string_view content, WordRange range, int type, int modifiers) {
+    std::size_t start = utf16_column(content, range.start);
+    std::size_t length = utf16_column(content, range.end) - start;
+    if (length == 0) return;
+    std::size_t delta_line = line - last_line;
+    data.push_back(static_cast<std::uint32_t>(delta_line));
+    data.push_back(static_cast<std::uint32_t>(delta_line == 0 ? start - last_start : start));
+    data.push_back(static_cast<std::uint32_t>(length));
+    data.push_back(static_cast<std::uint32_t>(type));
+    data.push_back(static_cast<std::uint32_t>(modifiers));
+    last_line = line;
+    last_start = start;
+  };
+  for (std::size_t line = 0; line < index.line_count(); ++line) {
+    std::string_view content = index.line_text(*text, line);
+    std::string_view code = code_part(content);
+    StatementWords words = statement_words(content);
+    std::optional<Definition> defined = definition_on(content);
+    std::optional<Keyword> keyword = keyword_of(content);
+    std::string first(text_of(content, words.first));
+    // Every token of the line in order: words, numbers, quotes.
+    std::size_t at = 0;
+    while (at < code.size()) {
+      char c = code[at];
+      if (c == '"' || c == '\'') {
+        std::size_t end = at + 1;
+        while (end < code.size() && code[end] != c) end += c == '"' && code[end] == '\\' ? 2 : 1;
+        end = std::min(code.size(), end + 1);
+        token(line, content, {at, end}, TOKEN_STRING, 0);
+        at = end;
+        continue;
+      }
+      if (!is_label_character(c)) {
+        ++at;
+        continue;
+      }
+      std::size_t end = at;
+      while (end < code.size() && is_label_character(code[end])) ++end;
+      WordRange range{at, end};
+      std::string word(text_of(content, range));
+      at = end;
+      if (word[0] >= '0' && word[0] <= '9') {
+        token(line, content, range, TOKEN_NUMBER, 0);
+      } else if (!first.empty() && first[0] == '#' && range.start == words.first.start + 1) {
+        token(line, content, {range.start - 1, range.end}, TOKEN_MACRO, 0);
+      } else if (keyword && range.start == keyword->range.start) {
+        token(line, content, range, TOKEN_KEYWORD, 0);
+      } else if (defined && range.start == defined->name.start) {
+        token(line, content, range, defined->equate ? TOKEN_VARIABLE : TOKEN_FUNCTION, 1);
+      } else if (const Symbol* symbol = names.find(word)) {
+        token(line, content, range, symbol->label ? TOKEN_FUNCTION : TOKEN_VARIABLE, 0);
+      } else if (std::int16_t position = table.lookup(word.c_str()); position >= 0) {
+        SfrKind kind = sfr_kind(table, position);
+        token(line, content, range, kind == SFR_BYTE ? TOKEN_SFR : kind == SFR_BIT ? TOKEN_BIT : TOKEN_VECTOR, 0);
+      } else if (is_reserved(word) && !is_keyword(word)) {
+        token(line, content, range, TOKEN_REGISTER, 0);
+      }
+    }
+    if (code.size() < content.size()) token(line, content, {code.size(), content.size()}, TOKEN_COMMENT, 0);
+  }
+  return {{"data", data}};
+}
+
+Json code_actions(const Program& program, const std::string& path, const Json& context) {
+  Json actions = Json::array();
+  const std::string* text = program.text(path);
+  if (!text || !context.is_object() || !context.contains("diagnostics")) return actions;
+  LineIndex index(*text);
+  std::string uri = path_to_uri(path);
+  for (const Json& diagnostic : context["diagnostics"]) {
+    if (!diagnostic.is_object() || !diagnostic.contains("range") || !diagnostic.contains("message")) continue;
+    std::size_t line = diagnostic["range"]["start"].value("line", std::size_t{0});
+    if (line >= index.line_count()) continue;
+    std::string_view content = index.line_text(*text, line);
+    std::string message = diagnostic["message"].is_string() ? diagnostic["message"].get<std::string>() : "";
+    auto fix = [&](const std::string& title, Json edits) {
+      actions.push_back({{"title", title},
+                         {"kind", "quickfix"},
+                         {"diagnostics", {diagnostic}},
+                         {"edit", {{"changes", {{uri, std::move(edits)}}}}}});
+    };
+    std::optional<Keyword> keyword = keyword_of(content);
+    if (message.rfind("Attempt to Branch Out of Bounds", 0) == 0 && keyword &&
+        (keyword->word == "sjmp" || keyword->word == "ajmp" || keyword->word == "acall")) {
+      std::string longer = keyword->word == "acall" ? "lcall" : "ljmp";
+      fix("Use " + longer + ", which reaches every address",
+          Json::array({text_edit(content, line, keyword->range, in_case_of(std::string(text_of(content, keyword->range)), longer))}));
+    }
+    if (message.rfind("Unresolved Operand(s)", 0) == 0) {
+      // A name of another chip's table: an EQU of its address.
+      for (WordRange range : name_words(content)) {
+        std::string word(text_of(content, range));
+        if (find_symbol(program.result, word) || chip_table(program).lookup(word.c_str()) >= 0) continue;
+        for (int chip = 0; chip < CHIP_COUNT; ++chip) {
+          const SfrTable& other = lsp::chip_table(chip);
+          std::int16_t position = other.lookup(word.c_str());
+          if (position < 0 || sfr_kind(other, position) == SFR_BIT) continue;
+          std::string value = hex(other.values[position], 2);
+          if (value[0] > '9') value.insert(0, "0");
+          std::string definition = word + " equ " + value + "  ; as on the " + chip_title(chip) + "\n";
+          fix("Define " + word + " as on the " + std::string(chip_title(chip)) + " (" + value + ")",
+              Json::array({{{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                            {"newText", definition}}}));
+          break;
+        }
+      }
+    }
+    if (message.rfind("Duplicate Label", 0) == 0) {
+      if (std::optional<Definition> defined = definition_on(content)) {
+        std::string name(text_of(content, defined->name));
+        std::string fresh;
+        for (int n = 2; fresh.empty() || find_symbol(program.result, fresh); ++n) fresh = name + "_" + std::to_string(n);
+        fix("Rename this " + name + " to " + fresh, Json::array({text_edit(content, line, defined->name, fresh)}));
+      }
+    }
+  }
+  return actions;
 }
 
 }  // namespace lsp

@@ -1,14 +1,19 @@
-// The requests an editor makes at a position: hover, definition, references,
-// completion and the document's symbols. Every answer comes from the last
+// The requests an editor makes of a document: hover, definition, references,
+// document highlight, rename, completion, signature help, the document's and
+// the workspace's symbols, folding ranges, formatting, inlay hints, code
+// lenses, semantic tokens and code actions. Every answer comes from the last
 // assembly of the document's program and from the assembler's own tables;
 // the texts are only searched for the words the assembly knows.
 #pragma once
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lsp/assembly.h"
 #include "lsp/protocol.h"
+#include "lsp/statements.h"
 
 namespace lsp {
 
@@ -27,6 +32,13 @@ struct Position {
 struct Program {
   const AssemblyResult* result = nullptr;
   TextSource text;
+  bool cycle_hints = false;  // inlay hints give each instruction's cycles too
+};
+
+// A request the server refuses, with the protocol's error code.
+struct RequestError : std::runtime_error {
+  RequestError(int error_code, const std::string& message) : std::runtime_error(message), code(error_code) {}
+  int code;
 };
 
 Json hover(const Program& program, const Position& at);
@@ -34,17 +46,34 @@ Json hover(const Program& program, const Position& at);
 // the assembly knows.
 Json definition(const Program& program, const Position& at);
 Json references(const Program& program, const Position& at, bool include_declaration);
+Json document_highlight(const Program& program, const Position& at);
+// The name's range, or null when no label or EQU name is there.
+Json prepare_rename(const Program& program, const Position& at);
+// A WorkspaceEdit over every file of the program; throws RequestError for a
+// new name that is no label, a keyword, or a name already defined.
+Json rename(const Program& program, const Position& at, const std::string& new_name);
 Json completion(const Program& program, const Position& at);
+Json signature_help(const Program& program, const Position& at);
 Json document_symbols(const Program& program, const std::string& path);
+// The definitions in the program's files whose names contain `query` (in any
+// case), appended to `symbols`.
+void workspace_symbols(const Program& program, const std::string& query, Json& symbols);
+Json folding_ranges(const Program& program, const std::string& path);
+// Edits that put each statement's label, mnemonic, operands and comment in
+// columns; lines from `first` to `last` (0-based, inclusive).
+Json formatting(const Program& program, const std::string& path, std::size_t first, std::size_t last);
+Json inlay_hints(const Program& program, const std::string& path, std::size_t first, std::size_t last);
+Json code_lenses(const Program& program, const std::string& path);
+// The token types and modifiers of semantic_tokens, by index.
+Json semantic_token_legend();
+Json semantic_tokens(const Program& program, const std::string& path);
+// Quick fixes for the diagnostics of `context`.
+Json code_actions(const Program& program, const std::string& path, const Json& context);
 
-// A statement's word: letters, digits, "_" and "." (the label characters),
-// with a "#" in front for a control. The half-open byte range of the word at
-// byte `column` of `line`, or an empty range when there is none or the
-// column is inside the comment.
-struct WordRange {
-  std::size_t start = 0;
-  std::size_t end = 0;
-};
+// The word at byte `column` of `line`: letters, digits, "_" and "." (the
+// label characters), with a "#" in front for a control or an immediate
+// value; an empty range when there is none or the column is inside the
+// comment.
 WordRange word_at(std::string_view line, std::size_t column);
 
 }  // namespace lsp

@@ -36,6 +36,33 @@ long long parse_length(const std::string& value) {
 
 void MessageReader::feed(const char* data, std::size_t size) { buffer_.append(data, size); }
 
+bool MessageReader::skip() {
+  // A length that no body follows (a huge number, or a client that gave up
+  // on the message) would leave the reader deaf: a header met on the way
+  // ends the skipping. Its name may still be arriving in pieces, so the
+  // last bytes are kept until more come.
+  std::size_t end = start_ + std::min(skipping_, pending());
+  auto from = buffer_.begin() + static_cast<std::ptrdiff_t>(start_);
+  auto to = buffer_.begin() + static_cast<std::ptrdiff_t>(end);
+  auto found = std::search(from, to, LENGTH_HEADER, LENGTH_HEADER + LENGTH_HEADER_SIZE, same_letter);
+  if (found != to) {
+    start_ = static_cast<std::size_t>(found - buffer_.begin());
+    skipping_ = 0;
+    compact();
+    return true;
+  }
+  std::size_t keep = end == buffer_.size() ? std::min(LENGTH_HEADER_SIZE - 1, end - start_) : 0;
+  skipping_ -= end - keep - start_;
+  start_ = end - keep;
+  if (skipping_ == keep) {
+    // The body is all there: the kept bytes belong to it.
+    start_ += keep;
+    skipping_ = 0;
+  }
+  compact();
+  return skipping_ == 0;
+}
+
 void MessageReader::compact() {
   if (start_ > 0 && (start_ == buffer_.size() || start_ > (1u << 16))) {
     buffer_.erase(0, start_);
@@ -45,13 +72,7 @@ void MessageReader::compact() {
 
 Frame MessageReader::next() {
   Frame frame;
-  if (skipping_ > 0) {
-    std::size_t drop = std::min(skipping_, pending());
-    start_ += drop;
-    skipping_ -= drop;
-    compact();
-    if (skipping_ > 0) return frame;
-  }
+  if (skipping_ > 0 && !skip()) return frame;
 
   // The header block: lines up to the first empty one. Nothing is decided
   // before the whole block is there, so the pieces the stream comes in never
@@ -101,10 +122,7 @@ Frame MessageReader::next() {
     start_ = line;
     skipping_ = static_cast<std::size_t>(length);
     frame.kind = FrameKind::TOO_LARGE;
-    std::size_t drop = std::min(skipping_, pending());
-    start_ += drop;
-    skipping_ -= drop;
-    compact();
+    (void)skip();
     return frame;
   }
   std::size_t body_size = static_cast<std::size_t>(length);

@@ -24,7 +24,8 @@ enum class FrameKind {
   NONE,        // no whole message buffered yet
   MESSAGE,     // `body` holds one message body
   BAD_HEADER,  // a header block without a usable Content-Length, dropped
-  TOO_LARGE,   // a body longer than the reader takes; its bytes are skipped
+  TOO_LARGE,   // a body longer than the reader takes; its bytes are skipped up to
+               // the next Content-Length header
 };
 
 struct Frame {
@@ -49,6 +50,8 @@ class MessageReader {
 
  private:
   void compact();
+  // Drops body bytes of a TOO_LARGE frame; true when none are left to drop.
+  bool skip();
 
   std::string buffer_;
   std::size_t start_ = 0;

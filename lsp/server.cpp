@@ -16,6 +16,7 @@
 
 #include "driver/options.h"
 #include "lsp/assembly.h"
+#include "lsp/diagnostics.h"
 #include "lsp/documents.h"
 #include "lsp/features.h"
 #include "lsp/project.h"
@@ -31,11 +32,12 @@ using std::chrono::milliseconds;
 // A change waits this long for the next one before the program is assembled
 // again; open and save assemble at once.
 constexpr milliseconds DEBOUNCE{10};
-// A child that has not reported by then is stopped.
+// A child that has not reported by then is stopped (the timeout setting
+// changes it): an include that never ends keeps it reading.
 constexpr milliseconds ASSEMBLY_TIMEOUT{10000};
 constexpr std::size_t READ_BLOCK = 64 * 1024;
 
-enum DiagnosticSeverity : int { SEVERITY_ERROR = 1 };
+enum DiagnosticSeverity : int { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2 };
 enum MessageType : int { MESSAGE_ERROR = 1, MESSAGE_WARNING = 2 };
 enum TextDocumentSyncKind : int { SYNC_INCREMENTAL = 2 };
 
@@ -122,8 +124,13 @@ class Server {
   // Assemblies
   void start_due_assembly();
   void finish_assembly(AssemblyResult result);
+  void give_up_assembly();
   void publish(const std::string& main, Unit& unit);
-  Json diagnostic_of(const Message& message, const std::string* text) const;
+  void publish_path(const std::string& path);
+  static Json diagnostic_of(const Message& message, const std::string* text, const LineIndex* index,
+                            const std::string& suffix);
+  bool setting_flag(const char* name) const;
+  milliseconds assembly_timeout() const;
   std::optional<int> poll_timeout() const;
 
   int input_;
@@ -137,13 +144,14 @@ class Server {
   std::string root_;
   std::vector<std::string> initialization_words_;
   std::vector<std::string> settings_words_;
+  Json initialization_options_ = Json::object();
+  Json settings_ = Json::object();
   std::map<std::string, Unit> units_;  // by main file
 
   AssemblyJob job_;
   std::string job_main_;
   std::uint64_t job_generation_ = 0;
   Clock::time_point job_started_;
-  AssemblyInput job_input_;
 };
 
 int Server::run() {
@@ -159,11 +167,7 @@ int Server::run() {
       AssemblyResult result;
       if (job_.collect(result)) finish_assembly(std::move(result));
     }
-    if (job_.running() && Clock::now() - job_started_ > ASSEMBLY_TIMEOUT) {
-      job_.abandon();
-      log(MESSAGE_ERROR, "korvax-lsp: the assembly of " + job_main_ + " took too long and was stopped");
-      units_[job_main_].due.reset();
-    }
+    if (job_.running() && Clock::now() - job_started_ > assembly_timeout()) give_up_assembly();
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t got = ::read(input_, block, sizeof block);
       if (got < 0 && errno == EINTR) continue;
@@ -181,7 +185,7 @@ int Server::run() {
 std::optional<int> Server::poll_timeout() const {
   std::optional<Clock::time_point> next;
   if (job_.running())
-    next = job_started_ + ASSEMBLY_TIMEOUT;
+    next = job_started_ + assembly_timeout();
   else
     for (const auto& [main, unit] : units_)
       if (unit.due && (!next || *unit.due < *next)) next = unit.due;
@@ -271,7 +275,13 @@ void Server::handle_request(const Json& id, const std::string& method, const Jso
     return;
   }
   bool known = true;
-  Json result = answer(method, params, known);
+  Json result;
+  try {
+    result = answer(method, params, known);
+  } catch (const RequestError& error) {
+    send(error_response(id, error.code, error.what()));
+    return;
+  }
   if (!known)
     send(error_response(id, METHOD_NOT_FOUND, "unknown method " + method));
   else
@@ -284,16 +294,29 @@ Json Server::initialize(const Json& params) {
     root_ = uri_to_path(params["rootUri"].get<std::string>()).value_or("");
   if (root_.empty() && params.contains("rootPath") && params["rootPath"].is_string())
     root_ = normalize_path(params["rootPath"].get<std::string>(), "/");
-  if (params.contains("initializationOptions"))
+  if (params.contains("initializationOptions")) {
     initialization_words_ = words_from_settings(params["initializationOptions"]);
+    if (params["initializationOptions"].is_object()) initialization_options_ = params["initializationOptions"];
+  }
   // clang-format off
   Json capabilities = {
       {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}, {"save", {{"includeText", false}}}}},
       {"hoverProvider", true},
       {"definitionProvider", true},
       {"referencesProvider", true},
-      {"completionProvider", {{"triggerCharacters", {"#"}}}},
+      {"documentHighlightProvider", true},
+      {"renameProvider", {{"prepareProvider", true}}},
+      {"completionProvider", {{"triggerCharacters", {"#", " ", ","}}}},
+      {"signatureHelpProvider", {{"triggerCharacters", {" ", ","}}}},
       {"documentSymbolProvider", true},
+      {"workspaceSymbolProvider", true},
+      {"foldingRangeProvider", true},
+      {"documentFormattingProvider", true},
+      {"documentRangeFormattingProvider", true},
+      {"inlayHintProvider", true},
+      {"codeLensProvider", {{"resolveProvider", false}}},
+      {"semanticTokensProvider", {{"legend", semantic_token_legend()}, {"full", true}}},
+      {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
   };
   // clang-format on
   return {{"capabilities", capabilities}, {"serverInfo", {{"name", "korvax-lsp"}, {"version", PROGRAM_VERSION}}}};
@@ -314,7 +337,14 @@ void Server::handle_notification(const std::string& method, const Json& params) 
   } else if (method == "textDocument/didChange") {
     const Json& item = params.at("textDocument");
     std::string uri = item.at("uri").get<std::string>();
-    if (!documents_.change(uri, params.at("contentChanges"), item.value("version", 0LL))) return;
+    std::string error;
+    if (!documents_.change(uri, params.at("contentChanges"), item.value("version", 0LL), &error)) {
+      // The editor's text and the server's differ from now on: said loudly,
+      // and the document keeps its last good text until the editor sends it whole.
+      std::string text = "korvax-lsp: a change of " + uri + " was refused: " + error;
+      send(notification("window/showMessage", {{"type", MESSAGE_ERROR}, {"message", text}}));
+      return;
+    }
     changed_path(documents_.find(uri)->path, DEBOUNCE);
   } else if (method == "textDocument/didSave") {
     const Document* document = documents_.find(params.at("textDocument").at("uri").get<std::string>());
@@ -328,11 +358,22 @@ void Server::handle_notification(const std::string& method, const Json& params) 
     replan();
   } else if (method == "workspace/didChangeConfiguration") {
     const Json& settings = params.contains("settings") ? params["settings"] : Json(nullptr);
-    settings_words_ =
-        words_from_settings(settings.is_object() && settings.contains("korvax") ? settings["korvax"] : settings);
+    const Json& ours = settings.is_object() && settings.contains("korvax") ? settings["korvax"] : settings;
+    settings_words_ = words_from_settings(ours);
+    settings_ = ours.is_object() ? ours : Json::object();
     schedule_all(milliseconds(0));
   } else if (method == "workspace/didChangeWatchedFiles") {
-    schedule_all(milliseconds(0));
+    // A file changed on disk: the programs that read it, or every one when
+    // a change names none the server knows.
+    bool any = false;
+    for (const Json& change : params.value("changes", Json::array())) {
+      if (!change.is_object() || !change.contains("uri") || !change["uri"].is_string()) continue;
+      std::optional<std::string> path = uri_to_path(change["uri"].get<std::string>());
+      if (!path || documents_.find_path(*path)) continue;  // the buffer wins over the disk
+      any = true;
+      changed_path(*path, milliseconds(0));
+    }
+    if (!any && params.value("changes", Json::array()).empty()) schedule_all(milliseconds(0));
   }
 }
 
@@ -390,14 +431,9 @@ void Server::replan() {
       ++it;
       continue;
     }
-    for (const std::string& path : it->second.published) {
-      const Document* document = nullptr;
-      for (const auto& [uri, open] : documents_.all())
-        if (open.path == path) document = &open;
-      send(notification("textDocument/publishDiagnostics",
-                        {{"uri", document ? document->uri : path_to_uri(path)}, {"diagnostics", Json::array()}}));
-    }
+    std::set<std::string> published = std::move(it->second.published);
     it = units_.erase(it);
+    for (const std::string& path : published) publish_path(path);
   }
 }
 
@@ -432,6 +468,23 @@ Configuration Server::configuration() const {
   return configuration_from_words(words);
 }
 
+bool Server::setting_flag(const char* name) const {
+  for (const Json* source : {&settings_, &initialization_options_}) {
+    auto found = source->find(name);
+    if (found != source->end() && found->is_boolean()) return found->get<bool>();
+  }
+  return false;
+}
+
+milliseconds Server::assembly_timeout() const {
+  for (const Json* source : {&settings_, &initialization_options_}) {
+    auto found = source->find("timeout");
+    if (found != source->end() && found->is_number() && found->get<double>() > 0)
+      return milliseconds(static_cast<long long>(found->get<double>()));
+  }
+  return ASSEMBLY_TIMEOUT;
+}
+
 void Server::start_due_assembly() {
   if (shut_down_) return;
   Clock::time_point now = Clock::now();
@@ -447,14 +500,13 @@ void Server::start_due_assembly() {
   for (const auto& [uri, document] : documents_.all())
     if (!document.path.empty()) input.buffers[document.path] = document.text;
   input.options = configuration().options;
-  if (!job_.start(input)) {
+  if (!job_.start(std::move(input))) {
     log(MESSAGE_ERROR, "korvax-lsp: could not start an assembly");
     return;
   }
   job_main_ = main;
   job_generation_ = unit.generation;
   job_started_ = now;
-  job_input_ = std::move(input);
 }
 
 void Server::finish_assembly(AssemblyResult result) {
@@ -466,70 +518,152 @@ void Server::finish_assembly(AssemblyResult result) {
     replan();
     return;
   }
-  // Lines as the editor counts them, from the texts this run read.
+  // The texts this run read: the buffers it was given, else the disk.
+  const AssemblyInput& input = job_.input();
+  std::map<std::string, std::optional<std::string>> disk;
+  auto run_text = [&](const std::string& path) -> const std::string* {
+    auto buffer = input.buffers.find(path);
+    if (buffer != input.buffers.end()) return &buffer->second;
+    auto cached = disk.find(path);
+    if (cached == disk.end()) cached = disk.emplace(path, read_disk_file(path)).first;
+    return cached->second ? &*cached->second : nullptr;
+  };
+  // Lines as the editor counts them.
   std::map<std::string, std::vector<std::uint32_t>> line_maps;
   auto map_for = [&](const std::string& path) -> const std::vector<std::uint32_t>& {
     auto it = line_maps.find(path);
     if (it != line_maps.end()) return it->second;
-    auto buffer = job_input_.buffers.find(path);
-    std::optional<std::string> text =
-        buffer != job_input_.buffers.end() ? std::optional<std::string>(buffer->second) : read_disk_file(path);
+    const std::string* text = run_text(path);
     return line_maps[path] = text ? editor_lines_of_readings(*text) : std::vector<std::uint32_t>();
   };
   for (Message& message : result.messages) message.line = editor_line(map_for(message.path), message.line) + 1;
   for (Instruction& instruction : result.instructions)
     instruction.line = editor_line(map_for(instruction.path), instruction.line) + 1;
+  add_findings(result, main, run_text);
 
   Unit& unit = found->second;
-  bool current = unit.generation == job_generation_ && !unit.due;
   unit.result = std::move(result);
   unit.has_result = true;
-  // A result that changes are already waiting behind is not shown; the next
-  // one follows within the quiet time.
-  if (current) publish(main, unit);
+  // Also a result that changes are already waiting behind is shown: while
+  // the user types on, the diagnostics follow a step behind.
+  publish(main, unit);
   replan();
 }
 
-Json Server::diagnostic_of(const Message& message, const std::string* text) const {
+// An assembly that never ends: the #include lines that name a file that is
+// no regular file (a device, a FIFO) are the likely cause, and say so.
+void Server::give_up_assembly() {
+  job_.abandon();
+  std::string main = job_main_;
+  job_main_.clear();
+  auto found = units_.find(main);
+  if (found == units_.end()) return;
+  Unit& unit = found->second;
+  long long seconds = assembly_timeout().count();
+  std::string after = std::to_string(seconds / 1000) + "." + std::to_string(seconds % 1000 / 100) + " s";
+  AssemblyResult stalled;
+  stalled.completed = true;
+  if (unit.has_result) {
+    stalled.symbols = unit.result.symbols;
+    stalled.chip = unit.result.chip;
+    stalled.case_sensitive = unit.result.case_sensitive;
+  }
+  stalled.files.push_back(main);
+  // The files the run had to read: the main file and its includes, followed
+  // as far as they are regular files.
+  for (std::size_t i = 0; i < stalled.files.size(); ++i) {
+    std::string path = stalled.files[i];
+    const AssemblyInput& input = job_.input();
+    auto buffer = input.buffers.find(path);
+    std::optional<std::string> text =
+        buffer != input.buffers.end() ? std::optional<std::string>(buffer->second) : read_disk_file(path);
+    if (!text) continue;
+    LineIndex index(*text);
+    for (std::size_t line = 0; line < index.line_count(); ++line) {
+      std::string_view content = index.line_text(*text, line);
+      std::optional<std::string> named = include_name(content);
+      if (!named) continue;
+      const std::string& name = *named;
+      std::string included = normalize_path(name, folder_of(main));
+      struct stat status;
+      bool regular = input.buffers.count(included) ||
+                     (::stat(included.c_str(), &status) == 0 && S_ISREG(status.st_mode));
+      if (!regular && ::stat(included.c_str(), &status) == 0) {
+        stalled.messages.push_back({path, static_cast<std::uint32_t>(line + 1),
+                                    "Include Never Ends: " + name + " is no regular file; the assembly was given up after " + after});
+      } else if (regular && std::find(stalled.files.begin(), stalled.files.end(), included) == stalled.files.end()) {
+        stalled.files.push_back(included);
+      }
+    }
+  }
+  if (stalled.messages.empty())
+    stalled.messages.push_back({main, 1, "Assembly Given Up: no end after " + after});
+  log(MESSAGE_ERROR, "korvax-lsp: the assembly of " + main + " took too long and was stopped");
+  // Edits made meanwhile keep their assembly due; the stalled result is
+  // shown until it comes.
+  unit.result = std::move(stalled);
+  unit.has_result = true;
+  publish(main, unit);
+  replan();
+}
+
+Json Server::diagnostic_of(const Message& message, const std::string* text, const LineIndex* index,
+                           const std::string& suffix) {
   std::size_t line = message.line > 0 ? message.line - 1 : 0;
   std::size_t start = 0;
   std::size_t end = 0;
-  if (text) {
-    LineIndex index(*text);
-    std::string_view content = index.line_text(*text, line);
+  if (text && index) {
+    std::string_view content = index->line_text(*text, line);
     std::size_t first = content.find_first_not_of(" \t");
     std::size_t from = first == std::string_view::npos ? content.size() : first;
     start = utf16_column(content, from);
     end = utf16_column(content, content.size());
   }
   return {{"range", {{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", end}}}}},
-          {"severity", SEVERITY_ERROR},
+          {"severity", message.warning ? SEVERITY_WARNING : SEVERITY_ERROR},
           {"source", "korvax"},
-          {"message", message.text}};
+          {"message", message.text + suffix}};
 }
 
 void Server::publish(const std::string& main, Unit& unit) {
-  std::map<std::string, std::vector<const Message*>> by_path;
-  for (const Message& message : unit.result.messages) by_path[message.path].push_back(&message);
   // Every open file of the program hears of the run, also when it has
   // nothing to say, so that stale diagnostics never stay.
   std::set<std::string> paths = unit.published;
-  for (const auto& [path, messages] : by_path) paths.insert(path);
+  for (const Message& message : unit.result.messages) paths.insert(message.path);
   for (const std::string& file : unit.result.files)
     if (documents_.find_path(file)) paths.insert(file);
   if (documents_.find_path(main)) paths.insert(main);
   unit.published.clear();
-  for (const std::string& path : paths) {
-    const Document* document = documents_.find_path(path);
-    std::optional<std::string> disk;
-    const std::string* text = document ? &document->text : nullptr;
-    if (!text && (disk = read_disk_file(path))) text = &*disk;
-    Json diagnostics = Json::array();
-    for (const Message* message : by_path[path]) diagnostics.push_back(diagnostic_of(*message, text));
-    if (!diagnostics.empty()) unit.published.insert(path);
-    send(notification("textDocument/publishDiagnostics",
-                      {{"uri", document ? document->uri : path_to_uri(path)}, {"diagnostics", diagnostics}}));
+  for (const Message& message : unit.result.messages) unit.published.insert(message.path);
+  for (const std::string& path : paths) publish_path(path);
+}
+
+// The diagnostics of a file are those of every program that read it; a file
+// that several programs share names the program of each of its messages.
+void Server::publish_path(const std::string& path) {
+  const Document* document = documents_.find_path(path);
+  std::optional<std::string> disk;
+  const std::string* text = document ? &document->text : nullptr;
+  if (!text && (disk = read_disk_file(path))) text = &*disk;
+  std::vector<const std::pair<const std::string, Unit>*> readers;
+  for (const auto& entry : units_) {
+    const AssemblyResult& result = entry.second.result;
+    if (entry.second.has_result && (entry.first == path || std::find(result.files.begin(), result.files.end(), path) !=
+                                                               result.files.end()))
+      readers.push_back(&entry);
   }
+  // The lines indexed once for all the file's messages.
+  std::optional<LineIndex> disk_lines;
+  if (!document && text) disk_lines.emplace(*text);
+  const LineIndex* index = document ? &document->lines : disk_lines ? &*disk_lines : nullptr;
+  Json diagnostics = Json::array();
+  for (const auto* reader : readers) {
+    std::string suffix = readers.size() > 1 ? " (in " + reader->first.substr(reader->first.rfind('/') + 1) + ")" : "";
+    for (const Message& message : reader->second.result.messages)
+      if (message.path == path) diagnostics.push_back(diagnostic_of(message, text, index, suffix));
+  }
+  send(notification("textDocument/publishDiagnostics",
+                    {{"uri", document ? document->uri : path_to_uri(path)}, {"diagnostics", diagnostics}}));
 }
 
 const Unit* Server::unit_for(const std::string& path) const {
@@ -556,23 +690,52 @@ Program Server::program_for(const std::string& path, std::map<std::string, std::
 }
 
 Json Server::answer(const std::string& method, const Json& params, bool& known) {
-  static const std::set<std::string> positional = {"textDocument/hover", "textDocument/definition",
-                                                   "textDocument/references", "textDocument/completion"};
-  if (!positional.count(method) && method != "textDocument/documentSymbol") {
+  std::map<std::string, std::string> disk;
+  if (method == "workspace/symbol") {
+    std::string query = params.value("query", "");
+    Json symbols = Json::array();
+    for (const auto& [main, unit] : units_)
+      if (unit.has_result) {
+        Program program = program_for(main, disk);
+        program.result = &unit.result;
+        workspace_symbols(program, query, symbols);
+      }
+    return symbols;
+  }
+  static const std::set<std::string> by_document = {
+      "textDocument/hover",          "textDocument/definition",     "textDocument/references",
+      "textDocument/completion",     "textDocument/documentSymbol", "textDocument/documentHighlight",
+      "textDocument/rename",         "textDocument/prepareRename",  "textDocument/signatureHelp",
+      "textDocument/foldingRange",   "textDocument/formatting",     "textDocument/rangeFormatting",
+      "textDocument/inlayHint",      "textDocument/codeLens",       "textDocument/semanticTokens/full",
+      "textDocument/codeAction"};
+  if (!by_document.count(method)) {
     known = false;
     return nullptr;
   }
   std::string uri = params.at("textDocument").at("uri").get<std::string>();
   const Document* document = documents_.find(uri);
   std::string path = document ? document->path : uri_to_path(uri).value_or("");
-  std::map<std::string, std::string> disk;
   Program program = program_for(path, disk);
+  program.cycle_hints = setting_flag("cycleHints");
+  auto line_of = [&](const char* end) { return params.at("range").at(end).at("line").get<std::size_t>(); };
   if (method == "textDocument/documentSymbol") return document_symbols(program, path);
+  if (method == "textDocument/foldingRange") return folding_ranges(program, path);
+  if (method == "textDocument/formatting") return formatting(program, path, 0, static_cast<std::size_t>(-1));
+  if (method == "textDocument/rangeFormatting") return formatting(program, path, line_of("start"), line_of("end"));
+  if (method == "textDocument/inlayHint") return inlay_hints(program, path, line_of("start"), line_of("end"));
+  if (method == "textDocument/codeLens") return code_lenses(program, path);
+  if (method == "textDocument/semanticTokens/full") return semantic_tokens(program, path);
+  if (method == "textDocument/codeAction") return code_actions(program, path, params.value("context", Json::object()));
   Position at{path, params.at("position").at("line").get<std::size_t>(),
               params.at("position").at("character").get<std::size_t>()};
   if (method == "textDocument/hover") return hover(program, at);
   if (method == "textDocument/definition") return definition(program, at);
   if (method == "textDocument/completion") return completion(program, at);
+  if (method == "textDocument/documentHighlight") return document_highlight(program, at);
+  if (method == "textDocument/prepareRename") return prepare_rename(program, at);
+  if (method == "textDocument/rename") return rename(program, at, params.at("newName").get<std::string>());
+  if (method == "textDocument/signatureHelp") return signature_help(program, at);
   bool declaration = params.value("context", Json::object()).value("includeDeclaration", true);
   return references(program, at, declaration);
 }

@@ -10,9 +10,10 @@
 # rule; the error file is printed and the object file removed, so that the
 # next make tries again.
 #
-# Output names are cut at the first dot of the path that follows another
-# character: keep dots out of directory names (./src/fw.asm is fine,
-# ../v1.2/fw.asm is not).
+# korvax cuts its output names at the first dot of the file name (a dot in a
+# folder name does not count): fw.v2.asm gives fw.obj and fw.err, which these
+# rules do not find. Keep to one dot in a source's file name (v1.2/fw.asm is
+# fine, fw.v2.asm is not).
 #
 # For the flasher, from the object file (Intel HEX), made with srecord's
 # srec_cat:

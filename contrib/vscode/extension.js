@@ -23,7 +23,11 @@ function assembleTask(definition = { type: 'korvax' }, scope = vscode.TaskScope.
     scope,
     'assemble',
     'korvax',
-    new vscode.ShellExecution(template.command, { cwd: template.options.cwd }),
+    new vscode.ShellExecution(template.command, {
+      cwd: template.options.cwd,
+      executable: template.options.shell.executable,
+      shellArgs: template.options.shell.args,
+    }),
     ['$korvax', '$korvax-further']
   );
   task.group = vscode.TaskGroup.Build;

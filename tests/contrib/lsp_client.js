@@ -18,7 +18,7 @@ const [extension, server, korvax, scratch] = process.argv.slice(2).map((arg) => 
 const { serverLaunch } = require(path.join(extension, 'server.js'));
 const rpc = require(path.join(extension, 'node_modules/vscode-jsonrpc/node'));
 
-// wdtrel is a name of the 80C535/80C537 only; LOOP is Loop unless case
+// wdtrel is a name of the 80C537 only; LOOP is Loop unless case
 // sensitive; line 5 has two messages on one statement.
 const source = '        org 0\nLoop:   mov wdtrel,a\n        sjmp LOOP\n9lives  equ 5\n9lives  equ 6\n';
 
@@ -69,13 +69,43 @@ async function serverMessages(dir, settings) {
   await connection.sendNotification('textDocument/didOpen', {
     textDocument: { uri, languageId: 'korvax', version: 1, text: source },
   });
-  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error('no diagnostics in 10 s')), 10000));
+  // The timer does not keep node alive once the diagnostics have come.
+  const timeout = new Promise((_, reject) =>
+    setTimeout(() => reject(new Error('no diagnostics in 10 s')), 10000).unref()
+  );
   const diagnostics = await Promise.race([published, timeout]);
+  const answers = await requests(connection, uri);
   await connection.sendRequest('shutdown');
   await connection.sendNotification('exit');
   const status = await exited;
   connection.dispose();
-  return { messages: diagnostics.map((d) => `${d.range.start.line + 1}: ${d.message}`).sort(), status };
+  // The errors only; the server's warnings are not korvax's.
+  const errors = diagnostics.filter((d) => d.severity === 1);
+  return { messages: errors.map((d) => `${d.range.start.line + 1}: ${d.message}`).sort(), status, answers };
+}
+
+// The requests the extension's client makes as the user works, on the
+// source: a hover, a rename of the label, and the semantic tokens, whose
+// SFR names are those of the chosen chip only.
+async function requests(connection, uri) {
+  const at = (line, character) => ({ textDocument: { uri }, position: { line, character } });
+  const hover = await connection.sendRequest('textDocument/hover', at(2, 14));
+  const rename = await connection.sendRequest('textDocument/rename', { ...at(1, 1), newName: 'again' });
+  const tokens = await connection.sendRequest('textDocument/semanticTokens/full', { textDocument: { uri } });
+  // Decoded: the type of the token at line 2 (0-based 1), column 13 (wdtrel).
+  let line = 0;
+  let column = 0;
+  let wdtrel = 'none';
+  for (let i = 0; i < tokens.data.length; i += 5) {
+    line += tokens.data[i];
+    column = tokens.data[i] === 0 ? column + tokens.data[i + 1] : tokens.data[i + 1];
+    if (line === 1 && column === 12) wdtrel = tokens.data[i + 3];
+  }
+  return {
+    hover: hover ? hover.contents.value : '',
+    renamed: (rename.changes[uri] || []).length,
+    wdtrel,
+  };
 }
 
 (async () => {
@@ -85,8 +115,23 @@ async function serverMessages(dir, settings) {
     fs.mkdirSync(dir, { recursive: true });
     fs.writeFileSync(path.join(dir, 'prog.asm'), source);
     const expected = korvaxMessages(dir, words);
-    const { messages, status } = await serverMessages(dir, settings);
-    assert.deepStrictEqual(messages, expected, JSON.stringify(settings));
+    const { messages, status, answers } = await serverMessages(dir, settings);
+    // Loop's hover, its rename at its definition and its use, and wdtrel
+    // marked as a byte register (token type 4) on the chips that have it.
+    const caseSensitive = settings.caseSensitive === true;
+    assert.ok(answers.hover.includes(': label, address 0000h') !== caseSensitive, answers.hover);
+    assert.strictEqual(answers.renamed, caseSensitive ? 1 : 2, JSON.stringify(settings));
+    const hasWdtrel = settings.chip === '80537';
+    assert.strictEqual(answers.wdtrel === 4, hasWdtrel, `${JSON.stringify(settings)}: wdtrel token ${answers.wdtrel}`);
+    // Each message of korvax's with the server's detail after its category,
+    // and beside them only the first definition of a duplicate, which
+    // korvax counts without naming its line.
+    const matched = expected.map((message) =>
+      messages.find((found) => found === message || found.startsWith(`${message}: `))
+    );
+    assert.ok(!matched.includes(undefined), `${JSON.stringify(settings)}: ${messages} lacks some of ${expected}`);
+    const extra = messages.filter((found) => !matched.includes(found));
+    assert.deepStrictEqual(extra, ['4: Duplicate Label: 9lives, also defined at prog.asm:5'], JSON.stringify(settings));
     assert.strictEqual(status, 0, `exit status after shutdown, ${JSON.stringify(settings)}`);
     seen.add(JSON.stringify(expected));
   }

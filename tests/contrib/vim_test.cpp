@@ -256,4 +256,74 @@ TEST(VimCompiler, MakeAssemblesTheBufferAndListsItsErrors) {
   EXPECT_TRUE(std::filesystem::exists(dir + "/prog.err"));
 }
 
+// A project: korvax.options names a main file with dots in its name in a
+// subfolder, with a chip option; :make in another buffer of the project
+// assembles that main file in its folder and reads a.err, not a.b.err.
+TEST(VimCompiler, MakeAssemblesTheProjectsMainFileWithItsOptions) {
+  REQUIRE_PROGRAM("vim", "vim");
+  std::string dir = make_temp_dir("vim_make_project");
+  std::filesystem::create_directories(dir + "/src");
+  write_file(dir + "/korvax.options", "-80537 ; the board\nsrc/fw.v2.asm\n");
+  // wdtrel is an 80C537 name: no message unless the chip option is lost.
+  write_file(dir + "/src/fw.v2.asm", "        mov a,wdtrel\n#include part.inc\n        mov\n");
+  write_file(dir + "/src/part.inc", "        nop\n        add a,@r2\n");
+  write_file(dir + "/src/other.asm", "x:      nop\n");
+  write_file(dir + "/src/fw.v2.err", "1 error(s) encountered\n\nfw.v2.asm \t     9 \t     9 stale file\n");
+  std::string bin = std::filesystem::path(KORVAX_BINARY).parent_path().string();
+  std::string path = bin + ":" + std::getenv("PATH");
+  std::vector<std::string> answers =
+      run_vim(dir, "let $PATH = " + vim_string(path) +
+                       "\nedit src/other.asm\ncompiler korvax\nsilent make\n"
+                       "for e in getqflist()\n  if e.valid\n    call add(g:out, fnamemodify(bufname(e.bufnr), ':p') . "
+                       "'|' . e.lnum . '|' . e.text)\n  endif\nendfor\n");
+  EXPECT_EQ(answers, (std::vector<std::string>{dir + "/src/part.inc|2|Illegal Operand",
+                                               dir + "/src/fw.v2.asm|3|Operand Expected"}));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/src/fw.err"));
+}
+
+// The README's Vim section followed literally on a fresh HOME: its shell
+// block run in the source tree, its vimrc lines in ~/.vimrc, and Vim started
+// as a user starts it, with Debian's system vimrc (nomodeline). A .asm file
+// then gets the korvax filetype and syntax, and :make its errors.
+TEST(VimReadme, SetUpAsWrittenGivesFiletypeSyntaxAndMake) {
+  REQUIRE_PROGRAM("vim", "vim");
+  std::string readme = read_file(std::string(KORVAX_SOURCE_DIR) + "/README.md");
+  std::size_t section = readme.find("\n### Vim\n");
+  ASSERT_NE(section, std::string::npos);
+  auto block = [&](const std::string& fence) {
+    std::size_t start = readme.find("```" + fence + "\n", section);
+    std::size_t end = readme.find("```\n", start + fence.size() + 4);
+    EXPECT_LT(start, readme.find("\n### ", section + 1)) << fence << " block outside the Vim section";
+    return readme.substr(start + fence.size() + 4, end - start - fence.size() - 4);
+  };
+  std::string dir = make_temp_dir("vim_readme");
+  std::string home = dir + "/home";
+  std::filesystem::create_directories(home);
+  std::vector<std::string> user = {"-u", "VIMINIT", "-u", "MYVIMRC", "-u", "XDG_CONFIG_HOME", "HOME=" + home};
+  auto with_user = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), user.begin(), user.end());
+    return words;
+  };
+  RunResult setup = run_program(KORVAX_SOURCE_DIR, "env", with_user({"sh", "-euc", block("sh")}));
+  ASSERT_EQ(setup.status, 0) << setup.output << setup.errors;
+  write_file(home + "/.vimrc", block("vim"));
+
+  std::string project = dir + "/project";
+  std::filesystem::create_directories(project);
+  write_file(project + "/prog.asm", "start:  mov a,#1\n        mov\n        sjmp start\n");
+  std::string bin = std::filesystem::path(KORVAX_BINARY).parent_path().string();
+  write_file(project + "/check.vim",
+             "let $PATH = " + vim_string(bin + ":" + std::getenv("PATH")) +
+                 "\nsilent make\n"
+                 "let g:out = [&filetype, get(b:, 'current_syntax', ''), synIDattr(synID(1, 9, 1), 'name'), &modeline]\n"
+                 "for e in getqflist()\n  if e.valid\n    call add(g:out, bufname(e.bufnr) . '|' . e.lnum . '|' . e.text)\n"
+                 "  endif\nendfor\ncall writefile(g:out, 'vim.out')\nqall!\n");
+  RunResult run = run_program(project, "env",
+                              with_user({"vim", "--not-a-term", "-X", "-n", "-i", "NONE", "-c", "source check.vim",
+                                         "prog.asm"}));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(lines_of(read_file(project + "/vim.out")),
+            (std::vector<std::string>{"korvax", "korvax", "korvaxMnemonic", "0", "prog.asm|2|Operand Expected"}));
+}
+
 }  // namespace

@@ -44,6 +44,18 @@ TEST(VsCodeProblemMatcher, FindsEveryMessageOfEveryGoldenErrorFile) {
   EXPECT_NE(result.output.find("every one found"), std::string::npos) << result.output;
 }
 
+// The build task as VS Code runs it, on a name with dots and on a project
+// whose korvax.options names the main file.
+TEST(VsCodeTask, AssemblesTheMainFileAndFindsItsErrorFile) {
+  REQUIRE_PROGRAM("node", "nodejs");
+  RunResult result = run_program(extension, "node",
+                                 {std::string(KORVAX_TESTS_DIR) + "/contrib/vscode_task.js", extension,
+                                  std::filesystem::path(KORVAX_BINARY).parent_path().string(),
+                                  make_temp_dir("vscode_task")});
+  EXPECT_EQ(result.status, 0) << result.output << result.errors;
+  EXPECT_NE(result.output.find("found its errors"), std::string::npos) << result.output;
+}
+
 // The extension's settings reach the real server: the chip and the case mode
 // change its diagnostics exactly as the option words change korvax's own.
 TEST(VsCodeExtension, ClientStartsKorvaxLspWithTheChipAndCaseSettings) {

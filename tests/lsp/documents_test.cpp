@@ -35,7 +35,8 @@ TEST(Documents, ChangesApplyInOrderAtUtf16Positions) {
        Json::array({range_change(0, 3, 0, 4, "y")}), "\xC3\xA9\xF0\x9D\x84\x9Ey\n"},
       {"a column past the line's end is its end", "ab\r\ncd\n", Json::array({range_change(0, 99, 0, 99, "!")}),
        "ab!\r\ncd\n"},
-      {"a line past the end is the end of the text", "ab", Json::array({range_change(7, 0, 7, 0, "\nc")}), "ab\nc"},
+      {"the start of the line after the last is the end of the text", "ab\n", Json::array({range_change(1, 0, 1, 0, "c")}),
+       "ab\nc"},
       {"a stray byte counts as one unit", "\xFF" "a\n", Json::array({range_change(0, 1, 0, 2, "b")}), "\xFF" "b\n"},
   };
   // clang-format on
@@ -60,6 +61,8 @@ TEST(Documents, MalformedChangesAndUnknownDocumentsChangeNothing) {
                     {"text", "y"}}}),
       Json::array({{{"text", 5}}}),
       Json::object(),
+      Json::array({range_change(7, 0, 7, 0, "x")}),  // a line past the document's two
+      Json::array({range_change(2, 1, 2, 1, "x")}),  // past the end of the text
   };
   // clang-format on
   for (const Json& changes : bad) {

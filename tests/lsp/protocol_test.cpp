@@ -57,6 +57,8 @@ TEST(FrameReader, CutsMessagesOutOfAnyPiecesOfTheStream) {
       {"a length that is no number", "Content-Length: 12x\r\n\r\n" + framed(a), {"<bad>", a}},
       {"a body longer than allowed is skipped whole", "Content-Length: 2000000\r\n\r\n" + std::string(2000000, 'x') + framed(a),
        {"<large>", a}},
+      {"a length that no body follows gives way to the next header", "Content-Length: 100000000000\r\n\r\n{\"x\"" + framed(a),
+       {"<large>", a}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -168,7 +170,7 @@ TEST_F(ServerProtocol, MalformedMessagesGetAnErrorOrNothing) {
   struct Case {
     const char* what;
     std::string bytes;
-    int code;  // 0: no reply at all
+    int code;  // 0: no reply at all; -1: an error shown to the user (window/showMessage)
   };
   // clang-format off
   const Case cases[] = {
@@ -181,19 +183,27 @@ TEST_F(ServerProtocol, MalformedMessagesGetAnErrorOrNothing) {
       {"an id that is an object", framed(R"({"jsonrpc":"2.0","id":{},"method":"shutdown"})"), lsp::INVALID_REQUEST},
       {"params that are a string", framed(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":"x"})"),
        lsp::INVALID_REQUEST},
-      {"an unknown request", framed(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/formatting","params":{}})"),
+      {"an unknown request", framed(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/typeDefinition","params":{}})"),
        lsp::METHOD_NOT_FOUND},
       {"params of the wrong type", framed(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":{"textDocument":{"uri":3}}})"),
        lsp::INVALID_PARAMS},
       {"an unknown notification", framed(R"({"jsonrpc":"2.0","method":"$/somethingNew","params":{}})"), 0},
       {"a didChange of a document never opened",
        framed(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///never.asm","version":2},"contentChanges":[{"text":"nop"}]}})"),
-       0},
+       -1},
+      {"a didChange with a range past the document's lines",
+       framed(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"untitled:a","version":2},"contentChanges":[{"range":{"start":{"line":5,"character":0},"end":{"line":5,"character":0}},"text":"x"}]}})"),
+       -1},
+      {"a length no body follows", "Content-Length: 100000000000\r\n\r\n", lsp::INVALID_REQUEST},
       {"a malformed didOpen", framed(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":7}})"), 0},
       {"a header without a length", "Content-Type: text/plain\r\n\r\n", 0},
       {"a response to nothing", framed(R"({"jsonrpc":"2.0","id":99,"result":null})"), 0},
   };
   // clang-format on
+  // A document that is no file: it is never assembled, so no diagnostics
+  // come between the answers.
+  server.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", "untitled:a"}, {"languageId", "korvax"}, {"version", 1}, {"text", "nop\n"}}}});
   int probe = 1000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,7 +213,11 @@ TEST_F(ServerProtocol, MalformedMessagesGetAnErrorOrNothing) {
     server.request(++probe, "shutdown_probe");
     std::optional<Json> first = server.receive();
     ASSERT_TRUE(first) << "no answer: the server hangs or died";
-    if (c.code != 0) {
+    if (c.code == -1) {
+      EXPECT_EQ((*first)["method"], "window/showMessage") << first->dump();
+      first = server.receive();
+      ASSERT_TRUE(first);
+    } else if (c.code != 0) {
       EXPECT_EQ(error_of(first)["code"], c.code) << first->dump();
       first = server.receive();
       ASSERT_TRUE(first);

@@ -235,6 +235,67 @@ function steps.symbols(client, root, step)
   end)
 end
 
+-- { watched = "part.inc", text = "..." }: the file changed on disk, and the
+-- client's file watcher says so.
+function steps.watched(client, root, step)
+  write_file(root .. "/" .. step.watched, step.text)
+  client.notify("workspace/didChangeWatchedFiles",
+    { changes = { { uri = vim.uri_from_fname(root .. "/" .. step.watched), type = 2 } } })
+  return true
+end
+
+-- { fifo = "never.inc" }: a FIFO that no one writes to.
+function steps.fifo(_, root, step)
+  vim.fn.system({ "mkfifo", root .. "/" .. step.fifo })
+  return vim.v.shell_error == 0, "mkfifo failed"
+end
+
+local function buffer_lines(root, name)
+  return table.concat(vim.api.nvim_buf_get_lines(buffer_of(root, name), 0, -1, false), "\n")
+end
+
+-- { rename = { "main.asm", line, column }, to = "name", texts = { ["main.asm"] = "..." } }:
+-- the client applies the server's edit; the buffers then hold these texts.
+function steps.rename(client, root, step)
+  local params = position_params(root, step.rename)
+  params.newName = step.to
+  local result = request(client, root, "textDocument/rename", params, step.rename)
+  if not result then return false, "no edit" end
+  vim.lsp.util.apply_workspace_edit(result, "utf-16")
+  for name, text in pairs(step.texts) do
+    local found = buffer_lines(root, name)
+    if found ~= text then return false, name .. ": " .. found end
+  end
+  return true
+end
+
+-- { format = "main.asm", text = "..." }: the buffer after the client has
+-- applied the server's formatting.
+function steps.format(client, root, step)
+  local buffer = buffer_of(root, step.format)
+  local params = { textDocument = { uri = vim.uri_from_fname(root .. "/" .. step.format) },
+    options = { tabSize = 8, insertSpaces = true } }
+  local result = request(client, root, "textDocument/formatting", params, { step.format })
+  if not result then return false, "no edits" end
+  vim.lsp.util.apply_text_edits(result, buffer, "utf-16")
+  local found = buffer_lines(root, step.format)
+  return found == step.text, found
+end
+
+-- { request = "textDocument/foldingRange", file = "main.asm", at = { line, column },
+-- params = { ... }, summary = function(result) return text end, is = "..." }: any
+-- request, its answer summed up by the case.
+function steps.request(client, root, step)
+  return wait_for(function()
+    local params = vim.tbl_extend("force",
+      { textDocument = { uri = vim.uri_from_fname(root .. "/" .. step.file) } }, step.params or {})
+    if step.at then params.position = { line = step.at[1] - 1, character = step.at[2] - 1 } end
+    if step.request == "workspace/symbol" then params.textDocument = nil end
+    local found = step.summary(request(client, root, step.request, params, { step.file }))
+    return found == step.is, found
+  end)
+end
+
 local function describe(step)
   for key, value in pairs(step) do
     if steps[key] then return key .. " " .. vim.inspect(value, { newline = " ", indent = "" }) end
@@ -270,7 +331,7 @@ local function run_case(case)
       if steps[key] then
         local seen
         if key ~= "diagnostics" and key ~= "hover" and key ~= "definition" and key ~= "references" and
-          key ~= "completion" and key ~= "symbols" then
+          key ~= "completion" and key ~= "symbols" and key ~= "request" then
           fresh = {}
         end
         if os.getenv("KORVAX_NVIM_TRACE") then io.stderr:write(case.name .. ": " .. describe(step) .. "\n") end

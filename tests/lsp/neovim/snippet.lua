@@ -1,10 +1,11 @@
 -- The Neovim set-up of contrib/neovim as a user loads it: a korvax buffer
 -- in a subfolder of a project gets the server of the project folder (the
 -- one with korvax.options), with the chip from vim.g.korvax_chip, and its
--- diagnostics; a second buffer of the project shares that server.
+-- diagnostics; a second buffer of the project shares that server; and the
+-- set-up's mappings and options work (editor_checks.lua).
 --
 -- Environment: KORVAX_LSP, KORVAX_NVIM_SNIPPET (the contrib file),
--- KORVAX_NVIM_SCRATCH.
+-- KORVAX_NVIM_CHECKS (editor_checks.lua), KORVAX_NVIM_SCRATCH.
 local root = assert(os.getenv("KORVAX_NVIM_SCRATCH")) .. "/snippet"
 vim.fn.delete(root, "rf")
 vim.fn.mkdir(root .. "/src", "p")
@@ -20,6 +21,7 @@ write("src/b.asm", "Loop:   sjmp loop\n")
 vim.g.korvax_lsp_path = assert(os.getenv("KORVAX_LSP"))
 vim.g.korvax_chip = "80537"
 dofile(assert(os.getenv("KORVAX_NVIM_SNIPPET")))
+local checks = dofile(assert(os.getenv("KORVAX_NVIM_CHECKS")))
 
 local problems = {}
 local function expect_diagnostics(name, wanted)
@@ -39,7 +41,7 @@ end
 
 -- p4 exists on the 80537 only; -c from the project file makes loop no Loop.
 expect_diagnostics("src/a.asm", { "2: Operand Expected" })
-expect_diagnostics("src/b.asm", { "1: Unresolved Operand(s)" })
+expect_diagnostics("src/b.asm", { "1: Unresolved Operand(s): unknown loop", "1: Unused Label: Loop is never used" })
 
 local clients = vim.lsp.get_active_clients()
 if #clients ~= 1 then
@@ -48,8 +50,16 @@ elseif clients[1].config.root_dir ~= root then
   table.insert(problems, "server root " .. tostring(clients[1].config.root_dir))
 end
 
-for _, problem in ipairs(problems) do io.stdout:write("FAIL " .. problem .. "\n") end
-if #problems == 0 then io.stdout:write("the contrib set-up works\n") end
-vim.lsp.stop_client(vim.lsp.get_active_clients())
-vim.wait(5000, function() return #vim.lsp.get_active_clients() == 0 end, 20)
-vim.cmd(#problems == 0 and "qall!" or "cquit 1")
+-- The user's keys in a buffer of the project, then the end.
+write("src/keys.asm", checks.SOURCE)
+local function finish()
+  for _, problem in ipairs(problems) do io.stdout:write("FAIL " .. problem .. "\n") end
+  if #problems == 0 then io.stdout:write("the contrib set-up works\n") end
+  vim.lsp.stop_client(vim.lsp.get_active_clients())
+  vim.wait(5000, function() return #vim.lsp.get_active_clients() == 0 end, 20)
+  vim.cmd(#problems == 0 and "qall!" or "cquit 1")
+end
+checks.run(root .. "/src/keys.asm", function(found)
+  for _, problem in ipairs(found) do table.insert(problems, "keys.asm: " .. problem) end
+  finish()
+end, true)

@@ -1,0 +1,377 @@
+#include "lsp/diagnostics.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "encoding/instruction_set.h"
+#include "lexicon/keyword_lists.h"
+#include "lexicon/sfr_tables.h"
+#include "lsp/documents.h"
+#include "lsp/statements.h"
+#include "symbols/evaluator.h"
+
+namespace lsp {
+
+namespace {
+
+constexpr std::size_t ADDRESS_SPACE = 0x10000;
+constexpr int BRANCH_BACK = -128;
+constexpr int BRANCH_FORWARD = 127;
+
+// The categories of the error file that get a detail.
+constexpr const char* DUPLICATE_LABEL = "Duplicate Label";
+constexpr const char* UNRESOLVED = "Unresolved Operand(s)";
+constexpr const char* OUT_OF_BOUNDS = "Attempt to Branch Out of Bounds";
+constexpr const char* ILLEGAL_OPERAND = "Illegal Operand";
+
+// The operands that name a bit, by mnemonic and operand count: the index of
+// the bit operand; the other operands of these forms are C or a target.
+struct BitOperand {
+  const char* mnemonic;
+  std::size_t operands;
+  std::size_t bit;
+};
+// clang-format off
+constexpr BitOperand bit_operands[] = {
+    {"setb", 1, 0}, {"clr", 1, 0}, {"cpl", 1, 0},
+    {"jb", 2, 0},   {"jnb", 2, 0}, {"jbc", 2, 0},
+    {"anl", 2, 1},  {"orl", 2, 1},  // anl c,bit / orl c,bit
+    {"mov", 2, 0},  {"mov", 2, 1},  // mov bit,c / mov c,bit
+};
+// clang-format on
+
+
+// The texts the run read, each indexed once.
+class Texts {
+ public:
+  explicit Texts(const RunText& source) : source_(source) {}
+  std::string_view line(const std::string& path, std::uint32_t number) {
+    auto found = indexes_.find(path);
+    if (found == indexes_.end()) {
+      const std::string* text = source_(path);
+      found = indexes_.emplace(path, std::make_pair(text, LineIndex(text ? *text : std::string()))).first;
+    }
+    const auto& [text, index] = found->second;
+    if (!text || number == 0 || number > index.line_count()) return {};
+    return index.line_text(*text, number - 1);
+  }
+  std::size_t line_count(const std::string& path) {
+    (void)line(path, 1);
+    const auto& [text, index] = indexes_.find(path)->second;
+    return text ? index.line_count() : 0;
+  }
+
+ private:
+  const RunText& source_;
+  std::map<std::string, std::pair<const std::string*, LineIndex>> indexes_;
+};
+
+std::string place(const std::string& path, const std::string& main, std::uint32_t line) {
+  std::string name = folder_of(path) == folder_of(main) ? path.substr(path.rfind('/') + 1) : path;
+  return name + ":" + std::to_string(line);
+}
+
+// The value of an operand as the assembly knows it: a number, a character,
+// a symbol with a value, or an SFR name.
+std::optional<std::uint16_t> value_of(const std::string& word, const SymbolIndex& names, const SfrTable& table) {
+  std::uint16_t value = 0;
+  if (parse_number(word.c_str(), &value) == EVAL_OK) return value;
+  if (word.size() == 3 && word[0] == '\'' && word[2] == '\'') return static_cast<std::uint16_t>(word[1]);
+  if (const Symbol* symbol = names.find(word)) {
+    if (symbol->has_value) return symbol->value;
+    return std::nullopt;
+  }
+  std::uint8_t sfr = 0;
+  if (table.lookup_value(word.c_str(), &sfr) == 0) return sfr;
+  return std::nullopt;
+}
+
+// What the findings ask of a mnemonic, by its place in mnemonic_table.
+enum MnemonicRole : std::uint8_t { ROLE_BITS = 1, ROLE_MOV = 2, ROLE_TARGET = 4 };
+
+std::uint8_t role_of(std::int16_t position) {
+  static const std::vector<std::uint8_t> roles = [] {
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(mnemonic_table.word_count), 0);
+    auto mark = [&](const char* mnemonic, std::uint8_t role) {
+      std::int16_t at = mnemonic_table.lookup(mnemonic);
+      if (at >= 0) table[static_cast<std::size_t>(at)] |= role;
+    };
+    for (const BitOperand& row : bit_operands) mark(row.mnemonic, ROLE_BITS);
+    mark("mov", ROLE_MOV);
+    for (const char* jump : {"ljmp", "lcall", "ajmp", "acall", "jmp", "call"}) mark(jump, ROLE_TARGET);
+    return table;
+  }();
+  return position >= 0 && static_cast<std::size_t>(position) < roles.size() ? roles[static_cast<std::size_t>(position)]
+                                                                               : 0;
+}
+
+class Findings {
+ public:
+  Findings(AssemblyResult& result, const std::string& main, const RunText& text)
+      : result_(result), main_(main), texts_(text), names_(&result), table_(chip_table(result.chip)) {}
+
+  void run() {
+    for (Message& message : result_.messages) detail(message);
+    scan();
+    duplicates();
+    warn_never_fitting();
+    warn_unused_labels();
+    warn_overlaps();
+    repeat_on_include_lines();
+  }
+
+ private:
+  struct Place {
+    std::string path;
+    std::uint32_t line;
+    std::string name;
+  };
+
+  void detail(Message& message) {
+    std::string_view line = texts_.line(message.path, message.line);
+    if (line.empty()) return;
+    std::optional<Keyword> keyword = keyword_of(line);
+    std::vector<Operand> operands = keyword ? operands_after(line, keyword->range.end) : std::vector<Operand>();
+    if (message.text == UNRESOLVED) {
+      std::vector<std::string> unknown;
+      for (WordRange range : name_words(line.substr(keyword ? keyword->range.end : 0))) {
+        std::string word(text_of(line.substr(keyword ? keyword->range.end : 0), range));
+        if (names_.find(word) || table_.lookup(word.c_str()) >= 0 || is_reserved(word)) continue;
+        std::string what = word;
+        for (int chip = 0; chip < CHIP_COUNT; ++chip)
+          if (chip != result_.chip && chip_table(chip).lookup(word.c_str()) >= 0) {
+            what += " (a name of the " + std::string(chip_title(chip)) + ", not of the " + chip_title(result_.chip) + ")";
+            break;
+          }
+        if (std::find(unknown.begin(), unknown.end(), what) == unknown.end()) unknown.push_back(what);
+      }
+      if (!unknown.empty()) {
+        std::string list;
+        for (const std::string& word : unknown) list += (list.empty() ? "" : ", ") + word;
+        message.text += ": unknown " + list;
+      } else if (keyword) {
+        too_large(message, *keyword, operands);
+      }
+    } else if (message.text == OUT_OF_BOUNDS && keyword && !operands.empty()) {
+      std::optional<std::uint16_t> target = value_of(operands.back().text, names_, table_);
+      const Instruction* instruction = instruction_at(message.path, message.line);
+      const InstructionForm* form =
+          instruction && !instruction->bytes.empty() ? instruction_form(instruction->bytes[0]) : nullptr;
+      if (target && instruction && form) {
+        long distance = static_cast<long>(*target) - static_cast<long>(instruction->address + form->bytes);
+        message.text += ": " + operands.back().text + " is " + std::to_string(distance < 0 ? -distance : distance) +
+                        (distance < 0 ? " bytes back" : " bytes ahead") + ", a relative branch reaches " +
+                        std::to_string(-BRANCH_BACK) + " back and " + std::to_string(BRANCH_FORWARD) + " ahead";
+      }
+    } else if (message.text == ILLEGAL_OPERAND && keyword) {
+      too_large(message, *keyword, operands);
+    }
+  }
+
+  // The immediate value above FFh, where the form takes a byte.
+  void too_large(Message& message, const Keyword& keyword, const std::vector<Operand>& operands) {
+    bool word_operand = keyword.word == "mov" && !operands.empty() && folded(operands[0].text) == "dptr";
+    for (const Operand& operand : operands) {
+      if (operand.text.empty() || operand.text[0] != '#' || word_operand) continue;
+      std::optional<std::uint16_t> value = value_of(operand.text.substr(1), names_, table_);
+      if (value && *value > 0xFF) {
+        message.text += ": " + operand.text + " is " + hex(*value, 4) + ", more than a byte";
+        return;
+      }
+    }
+  }
+
+  // A name defined twice: korvax counts a label's second definition but
+  // names no line for it, and an EQU name's only at the second one. Each
+  // definition is shown with the others.
+  void duplicates() {
+    for (const auto& [symbol, places] : definitions_) {
+      if (places.size() < 2) continue;
+      for (const Place& at : places) {
+        std::string others;
+        for (const Place& other : places)
+          if (&other != &at) others += (others.empty() ? "" : ", ") + place(other.path, main_, other.line);
+        std::string detail = ": " + at.name + ", also defined at " + others;
+        auto existing = std::find_if(result_.messages.begin(), result_.messages.end(), [&](const Message& message) {
+          return message.path == at.path && message.line == at.line && message.text == DUPLICATE_LABEL;
+        });
+        if (existing != result_.messages.end())
+          existing->text += detail;
+        else
+          result_.messages.push_back({at.path, at.line, DUPLICATE_LABEL + detail});
+      }
+    }
+  }
+
+  const Instruction* instruction_at(const std::string& path, std::uint32_t line) {
+    if (by_line_.empty())
+      for (const Instruction& instruction : result_.instructions)
+        by_line_.emplace(std::make_pair(instruction.path, instruction.line), &instruction);
+    auto found = by_line_.find({path, line});
+    return found == by_line_.end() ? nullptr : found->second;
+  }
+
+  void warn(const std::string& path, std::uint32_t line, const std::string& text) {
+    Message message{path, line, text};
+    message.warning = true;
+    result_.messages.push_back(std::move(message));
+  }
+
+  // One walk over every line the run read: the definitions, the #include
+  // lines, the uses of the names, and the bit operands.
+  void scan() {
+    const std::string folder = folder_of(main_);
+    for (const std::string& path : result_.files) {
+      std::size_t count = texts_.line_count(path);
+      for (std::uint32_t number = 1; number <= count; ++number) {
+        std::string_view line = texts_.line(path, number);
+        std::string_view code = code_part(line);
+        if (code.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        if (code.find('#') != std::string_view::npos)
+          if (std::optional<std::string> included = include_name(line)) {
+            std::string name = normalize_path(*included, folder);
+            if (name != path) included_at_.emplace(name, std::make_pair(path, number));
+            continue;
+          }
+        StatementWords words = statement_words(line);
+        std::optional<Definition> defined = definition_on(line, words);
+        if (defined) {
+          // Only names the tables hold: a line whose first word is no name is no definition.
+          const Symbol* symbol = names_.find_held(text_of(line, defined->name));
+          if (symbol && symbol->label == !defined->equate)
+            definitions_[symbol].push_back({path, number, std::string(text_of(line, defined->name))});
+        }
+        std::optional<Keyword> keyword = keyword_of(line, words);
+        bool takes_byte = false;
+        if (keyword && keyword->mnemonic) {
+          std::uint8_t role = role_of(keyword->position);
+          bool word_operand = false;
+          if (role & (ROLE_BITS | ROLE_MOV)) {
+            std::vector<Operand> operands = operands_after(line, keyword->range.end);
+            if (role & ROLE_BITS) check_bit_operand(path, number, *keyword, operands);
+            word_operand = (role & ROLE_MOV) && !operands.empty() && folded(operands[0].text) == "dptr";
+          }
+          takes_byte = !word_operand && !(role & ROLE_TARGET);
+        }
+        std::size_t operands_from = keyword ? keyword->range.end : 0;
+        for (WordRange range : name_words(line)) {
+          const Symbol* symbol = names_.find(text_of(line, range));
+          if (!symbol) continue;
+          bool definition = defined && defined->name.start == range.start;
+          if (symbol->label) {
+            if (definition && !defined->equate)
+              label_definitions_.emplace_back(path, number, symbol);
+            else
+              ++label_uses_[symbol];
+          } else if (definition && defined->equate) {
+            equate_definitions_[symbol].push_back({path, number, symbol->name});
+          } else if (symbol->has_value && symbol->value > 0xFF && range.start >= operands_from) {
+            auto& uses = equate_uses_[symbol];
+            ++uses.first;
+            if (takes_byte) ++uses.second;
+          }
+        }
+      }
+    }
+  }
+
+  void check_bit_operand(const std::string& path, std::uint32_t number, const Keyword& keyword,
+                         const std::vector<Operand>& operands) {
+    for (const BitOperand& row : bit_operands) {
+      if (keyword.word != row.mnemonic || operands.size() != row.operands) continue;
+      std::string word = operands[row.bit].text;
+      if (!word.empty() && word[0] == '/') word.erase(0, 1);
+      std::int16_t position = table_.lookup(word.c_str());
+      if (position < 0 || sfr_kind(table_, position) != SFR_BYTE || names_.find(word)) continue;
+      // mov A,dir and the like: the other operand shows a byte form.
+      std::string other = row.operands == 2 ? folded(operands[1 - row.bit].text) : "";
+      bool jump = keyword.word == "jb" || keyword.word == "jnb" || keyword.word == "jbc";
+      if (row.operands == 2 && other != "c" && !jump) continue;
+      warn(path, number,
+           "Byte Register As Bit: " + word + " is a byte register; as a bit address it is " +
+               hex(table_.values[position], 2));
+    }
+  }
+
+  void warn_never_fitting() {
+    for (const auto& [symbol, uses] : equate_uses_) {
+      if (uses.first == 0 || uses.first != uses.second) continue;
+      for (const Place& at : equate_definitions_[symbol])
+        warn(at.path, at.line,
+             "EQU Never Fits: " + symbol->name + " is " + hex(symbol->value, 4) + ", and every use of it takes a byte");
+    }
+  }
+
+  void warn_overlaps() {
+    std::vector<const Instruction*> owner(ADDRESS_SPACE, nullptr);
+    for (const Instruction& instruction : result_.instructions) {
+      std::string_view line = texts_.line(instruction.path, instruction.line);
+      std::optional<Keyword> keyword = keyword_of(line);
+      bool data = keyword && !keyword->mnemonic;
+      std::size_t length = data ? instruction.span : instruction.bytes.size();
+      if (instruction.address + length > ADDRESS_SPACE)
+        warn(instruction.path, instruction.line,
+             "Code Wraps: the bytes from " + hex(instruction.address, 4) + " run past FFFFh to 0000h");
+      const Instruction* earlier = nullptr;
+      for (std::size_t i = 0; i < length; ++i) {
+        const Instruction*& slot = owner[(instruction.address + i) % ADDRESS_SPACE];
+        if (slot && !earlier) earlier = slot;
+        slot = &instruction;
+      }
+      if (earlier)
+        warn(instruction.path, instruction.line,
+             "Overlapping Code: " + hex(instruction.address, 4) + " already holds the code of " +
+                 place(earlier->path, main_, earlier->line));
+    }
+  }
+
+  void warn_unused_labels() {
+    for (const auto& [path, number, symbol] : label_definitions_)
+      if (!label_uses_[symbol]) warn(path, number, "Unused Label: " + symbol->name + " is never used");
+  }
+
+  // Each message of an included file also on the #include line that read
+  // the file, and on the lines that read that one, up to the main file.
+  void repeat_on_include_lines() {
+    std::vector<Message> added;
+    for (const Message& message : result_.messages) {
+      if (message.path == main_) continue;
+      std::string from = message.path;
+      std::set<std::string> seen;
+      std::string name = place(message.path, main_, message.line);
+      for (auto up = included_at_.find(from); up != included_at_.end() && seen.insert(from).second;
+           up = included_at_.find(from)) {
+        Message repeated{up->second.first, up->second.second, "in " + name + ": " + message.text};
+        repeated.warning = message.warning;
+        added.push_back(std::move(repeated));
+        from = up->second.first;
+      }
+    }
+    for (Message& message : added) result_.messages.push_back(std::move(message));
+  }
+
+  AssemblyResult& result_;
+  const std::string& main_;
+  Texts texts_;
+  SymbolIndex names_;
+  const SfrTable& table_;
+  std::map<std::pair<std::string, std::uint32_t>, const Instruction*> by_line_;
+  // What scan() finds.
+  std::map<const Symbol*, std::vector<Place>> definitions_;
+  std::map<std::string, std::pair<std::string, std::uint32_t>> included_at_;  // file -> includer, line
+  std::vector<std::tuple<std::string, std::uint32_t, const Symbol*>> label_definitions_;
+  std::unordered_map<const Symbol*, int> label_uses_;
+  std::unordered_map<const Symbol*, std::vector<Place>> equate_definitions_;
+  std::unordered_map<const Symbol*, std::pair<int, int>> equate_uses_;  // (uses, uses that take a byte)
+};
+
+}  // namespace
+
+void add_findings(AssemblyResult& result, const std::string& main, const RunText& text) {
+  Findings(result, main, text).run();
+}
+
+}  // namespace lsp

@@ -1,0 +1,102 @@
+// The server's findings on real assemblies: the detail after each category,
+// a duplicate at both definitions, an included file's messages on its
+// #include line, and the warnings korvax does not count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lsp/assembly.h"
+#include "lsp/diagnostics.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Case {
+  const char* what;
+  std::map<std::string, std::string> files;  // source.asm is the main file
+  std::vector<std::string> messages;         // "file:line: text", "warning " in front of a warning
+};
+
+std::vector<std::string> findings(const std::string& dir, const std::map<std::string, std::string>& files) {
+  for (const auto& [name, text] : files) write_file(dir + "/" + name, text);
+  lsp::AssemblyInput input;
+  input.main_path = dir + "/source.asm";
+  lsp::AssemblyResult result = lsp::assemble(input);
+  EXPECT_TRUE(result.completed);
+  std::map<std::string, std::string> texts;
+  for (const auto& [name, text] : files) texts[dir + "/" + name] = text;
+  lsp::add_findings(result, input.main_path, [&](const std::string& path) -> const std::string* {
+    auto found = texts.find(path);
+    return found == texts.end() ? nullptr : &found->second;
+  });
+  std::vector<std::string> found;
+  for (const lsp::Message& message : result.messages)
+    found.push_back(std::string(message.warning ? "warning " : "") +
+                    std::filesystem::path(message.path).filename().string() + ":" + std::to_string(message.line) +
+                    ": " + message.text);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(Findings, DetailDuplicatesIncludeLinesAndWarnings) {
+  // clang-format off
+  const Case cases[] = {
+      {"the unknown name, and a name of another chip",
+       {{"source.asm", "        ljmp nowhere\n        mov a,wdtrel\n"}},
+       {"source.asm:1: Unresolved Operand(s): unknown nowhere",
+        "source.asm:2: Unresolved Operand(s): unknown wdtrel (a name of the 80C537, not of the 8031/8032)"}},
+      {"the value that does not fit a byte",
+       {{"source.asm", "big     equ  1234h\nwide    equ  300\n        mov a,#big\n        mov r0,#wide\n"
+                       "        mov dptr,#big\n        mov a,#300\n"}},
+       {"source.asm:3: Unresolved Operand(s): #big is 1234h, more than a byte",
+        "source.asm:4: Unresolved Operand(s): #wide is 012Ch, more than a byte",
+        "source.asm:6: Unresolved Operand(s): #300 is 012Ch, more than a byte",
+        "warning source.asm:2: EQU Never Fits: wide is 012Ch, and every use of it takes a byte"}},
+      {"the distance of a branch out of reach",
+       {{"source.asm", "start:  sjmp far\n        org 200h\nfar:    sjmp start\n"}},
+       {"source.asm:1: Attempt to Branch Out of Bounds: far is 510 bytes ahead, a relative branch reaches 128 back and 127 ahead",
+        "source.asm:3: Attempt to Branch Out of Bounds: start is 514 bytes back, a relative branch reaches 128 back and 127 ahead"}},
+      {"a duplicate label at both definitions, korvax naming neither line",
+       {{"source.asm", "twice:  nop\n        sjmp twice\ntwice:  nop\n"}},
+       {"source.asm:1: Duplicate Label: twice, also defined at source.asm:3",
+        "source.asm:3: Duplicate Label: twice, also defined at source.asm:1"}},
+      {"a duplicate EQU name in an included file",
+       {{"source.asm", "limit   equ  1\n#include defs.inc\n        mov a,#limit\n"}, {"defs.inc", "limit   equ  2\n"}},
+       {"defs.inc:1: Duplicate Label: limit, also defined at source.asm:1",
+        "source.asm:1: Duplicate Label: limit, also defined at defs.inc:1",
+        "source.asm:2: in defs.inc:1: Duplicate Label: limit, also defined at source.asm:1"}},
+      {"an error two includes deep, on each #include line up to the main file",
+       {{"source.asm", "        nop\n#include outer.inc\n"}, {"outer.inc", "#include inner.inc\n"},
+        {"inner.inc", "        nop\n        mov\n"}},
+       {"inner.inc:2: Operand Expected", "outer.inc:1: in inner.inc:2: Operand Expected",
+        "source.asm:2: in inner.inc:2: Operand Expected"}},
+      {"a byte register where a bit goes, and where it is right",
+       {{"source.asm", "        setb p1\n        jb acc,nowhere\n        mov c,b\n        mov a,p1\n        setb p1.0\n        clr a\n"}},
+       {"source.asm:2: Unresolved Operand(s): unknown nowhere",
+        "warning source.asm:1: Byte Register As Bit: p1 is a byte register; as a bit address it is 90h",
+        "warning source.asm:2: Byte Register As Bit: acc is a byte register; as a bit address it is E0h",
+        "warning source.asm:3: Byte Register As Bit: b is a byte register; as a bit address it is F0h"}},
+      {"code over code of an earlier org, and code past FFFFh",
+       {{"source.asm", "        org 10h\n        ljmp 0\n        org 11h\n        nop\n        org 0FFFEh\n        ljmp 0\n"}},
+       {"warning source.asm:4: Overlapping Code: 0011h already holds the code of source.asm:2",
+        "warning source.asm:6: Code Wraps: the bytes from FFFEh run past FFFFh to 0000h"}},
+      {"a label never used, and labels used in code and in an EQU text",
+       {{"source.asm", "first:  nop\nsecond: nop\nthird:  sjmp second\nafter   equ  third+2\n        mov a,#after\n"}},
+       {"warning source.asm:1: Unused Label: first is never used"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = make_temp_dir("korvax-lsp-findings");
+    std::vector<std::string> expected = c.messages;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(findings(dir, c.files), expected);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace
