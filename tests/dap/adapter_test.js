@@ -357,3 +357,17 @@ test('instruction breakpoints, run to a line, restart and the exception stops', 
   assert.strictEqual(info.body.breakMode, 'always');
   await faulty.disconnectRequest();
 });
+
+test('the opt-in stack filter stops when SP passes the chosen limit', async () => {
+  const client = await start();
+  const ready = client.waitForEvent('initialized');
+  await client.launch({ program: program('recursion.asm') });
+  await ready;
+  await client.setExceptionBreakpointsRequest({ filters: [], filterOptions: [{ filterId: 'stack', condition: '70h' }] });
+  await client.configurationDoneRequest();
+  const stopped = await client.waitForEvent('stopped');
+  assert.strictEqual(stopped.body.reason, 'exception');
+  assert.match(stopped.body.description, /SP above 70h/);
+  assert.strictEqual(await evaluate(client, 'sp'), '0x72 (114)');
+  await client.disconnectRequest();
+});
