@@ -25,9 +25,9 @@ number of errors, so make stops on a faulty source. The target chip (8031,
 The package also holds korvax-run, which runs a program on a
 cycle-exact simulator for tests and scripts, korvax-dap, which debugs it
 there from VS Code or Neovim, korvax-port, which rewrites Intel-style 8051
-sources in korvax's language, the man pages, Vim syntax, filetype and compiler files
-(enabled for Vim and Neovim), Make rules, and the sources of a VS Code
-extension and a GtkSourceView language under /usr/share/korvax.")
+sources in korvax's language, the man pages, Vim syntax, filetype and
+compiler files (enabled for Vim and Neovim), Make rules, and the sources of
+a VS Code extension and a GtkSourceView language under /usr/share/korvax.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

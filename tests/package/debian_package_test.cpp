@@ -116,7 +116,7 @@ TEST_F(DebianPackage, InstalledProgramsRunWithTheirManPages) {
   RunResult run = run_program(project_with_blink("run"), root_ + "/usr/bin/korvax-run",
                               {"blink.asm", "--seconds", "0.6", "--dump"});
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.errors.find("\nCYCLES 600000"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("\nTIME 0.600"), std::string::npos) << run.errors;
 }
 
 // The editor starts as a user's would, with no vimrc or init.vim, and with
