@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
 
 #include "lexicon/keyword_lists.h"
@@ -116,7 +117,14 @@ struct Line {
   std::string ending;  // "\n", "\r\n" or "" for a last line without one
   ScannedLine scanned;
   Statement statement;
+  std::size_t file = 0;                          // index into the program's files
+  std::size_t number = 0;                        // 1-based line number within its file
+  std::size_t include_file = std::string::npos;  // the file an include line brings in
+  std::string include_error;                     // why an include line is not followed
 };
+
+// korvax opens at most this many files at once, the main file counted.
+constexpr std::size_t KORVAX_OPEN_FILES = 16;
 
 const DirectiveRow* find_row(const DirectiveRow* begin, const DirectiveRow* end, const std::string& lower) {
   for (const DirectiveRow* row = begin; row != end; ++row)
@@ -346,16 +354,21 @@ bool holds_statement(const std::string& text) {
 
 class Converter {
  public:
-  Converter(const std::string& source, const PortOptions& options) : source_(source), options_(options) {
+  Converter(const std::string& path, const std::string& output, const std::string& source, const PortOptions& options,
+            const SourceReader& reader)
+      : source_(source), options_(options), reader_(reader) {
     book_.chip = options.chip ? options.chip : &sfr_table_8032();
     book_.chip_name = options.chip_name;
     book_.derivative = options.derivative;
+    conversion_.files.push_back({path, output, ""});
   }
 
   Conversion run();
 
  private:
-  bool split_lines();
+  bool load(std::size_t file, const std::string& text, std::size_t depth, std::string& fault);
+  void follow(std::size_t at, const std::string& name, std::size_t depth);
+  bool convert_include(const Line& line, std::vector<Token>& code);
   void learn_names();
   void plan_branches();
   std::vector<std::string> convert_line(std::size_t index, bool& refused);
@@ -365,11 +378,13 @@ class Converter {
                         bool (OperandRewriter::*rewrite)(std::vector<Token>&));
   std::string short_form(std::size_t index, const std::string& keyword);
   std::string defined_later(const std::vector<Token>& tokens, std::size_t index, int depth = 0) const;
-  void error(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, true, text}); }
-  void note(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, false, text}); }
+  void error(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, true, text, 0}); }
+  void note(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, false, text, 0}); }
 
   const std::string& source_;
   const PortOptions& options_;
+  const SourceReader& reader_;
+  bool ended_ = false;  // the main file's END is read: no include after it is followed
   NameBook book_;
   Conversion conversion_;
   std::vector<Line> lines_;
@@ -384,49 +399,181 @@ class Converter {
   std::set<std::string> register_names_;  // names that are register words: refused
 };
 
-bool Converter::split_lines() {
-  std::size_t start = 0, line_number = 1;
-  std::size_t size = source_.size();
-  const std::size_t eof = source_.find('\x1a');  // Ctrl-Z ends a DOS text file
-  if (eof != std::string::npos) size = eof;
+// The line of the first byte that is no text, or 0; `byte` set then.
+std::size_t first_non_text(const std::string& text, std::size_t size, unsigned char& byte) {
+  std::size_t line_number = 1;
   for (std::size_t i = 0; i < size; ++i) {
-    const auto c = static_cast<unsigned char>(source_[i]);
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\n') ++line_number;
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') {
-      error(line_number, "byte " + hex_text(c) + " is no text: korvax-port reads assembly sources only");
-      return false;
+      byte = c;
+      return line_number;
     }
   }
+  return 0;
+}
+
+// The file an include line names, in any of its forms ("$INCLUDE (f)",
+// "#include f", "INCLUDE f"); false for any other line.
+bool include_name(const Line& line, std::string& file) {
+  const Statement& st = line.statement;
+  const std::vector<Token>& code = line.scanned.code;
+  std::size_t word_at = std::string::npos;
+  if (st.kind == ST_HASH)
+    word_at = non_blank(code)[0] + 1;
+  else if (st.kind == ST_DOLLAR_CONTROL || (st.kind == ST_DIRECTIVE && st.label == std::string::npos))
+    word_at = st.keyword;
+  if (word_at >= code.size() || lower_case(code[word_at].text) != "include") return false;
+  file.clear();
+  for (std::size_t i = word_at + 1; i < code.size(); ++i)
+    if (code[i].kind == TOKEN_STRING || code[i].kind == TOKEN_CHARS)
+      file += code[i].value;
+    else if (code[i].kind != TOKEN_BLANK && !is_punct(code[i], '(') && !is_punct(code[i], ')') &&
+             !is_punct(code[i], '<') && !is_punct(code[i], '>'))
+      file += code[i].text;
+  return true;
+}
+
+bool is_register_file(const std::string& name) {
+  const std::string lower = lower_case(name);
+  return std::any_of(std::begin(register_files), std::end(register_files),
+                     [&](const char* known) { return lower == known; });
+}
+
+// The name a found file gets in the output folder: its path from the main
+// file's folder (korvax reads an #include relative to the folder it runs in),
+// or its own name when it lies elsewhere.
+std::string output_name(const std::filesystem::path& found, const std::filesystem::path& main_folder) {
+  std::filesystem::path relative = main_folder.empty() ? found : found.lexically_relative(main_folder);
+  if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") relative = found.filename();
+  return relative.generic_string();
+}
+
+// Cuts one file into lines and appends them, following each include where it
+// stands, so that the lines come in the order korvax will read them.
+bool Converter::load(std::size_t file, const std::string& text, std::size_t depth, std::string& fault) {
+  std::size_t size = text.size();
+  const std::size_t eof = text.find('\x1a');  // Ctrl-Z ends a DOS text file
+  if (eof != std::string::npos) size = eof;
+  unsigned char byte = 0;
+  if (const std::size_t bad = first_non_text(text, size, byte)) {
+    fault = "byte " + hex_text(byte) + " is no text: korvax-port reads assembly sources only";
+    if (file == 0)
+      error(bad, fault);
+    else
+      fault = "line " + std::to_string(bad) + ": " + fault;
+    return false;
+  }
+  bool in_comment = false;
+  std::size_t start = 0, number = 0;
   while (start < size) {
-    std::size_t end = source_.find('\n', start);
+    std::size_t end = text.find('\n', start);
     Line line;
     if (end == std::string::npos || end >= size) {
       end = size;
     } else {
       line.ending = "\n";
     }
-    line.text = source_.substr(start, end - start);
+    line.text = text.substr(start, end - start);
     if (!line.text.empty() && line.text.back() == '\r') {
       line.text.pop_back();
       line.ending = "\r" + line.ending;
     }
-    lines_.push_back(std::move(line));
     start = end + 1;
+    line.file = file;
+    line.number = ++number;
+    line.scanned = scan_line(line.text, in_comment);
+    line.statement = parse_statement(line.scanned.code);
+    std::string included;
+    const bool is_include = include_name(line, included);
+    if (file == 0 && line.statement.kind == ST_DIRECTIVE && line.statement.directive->action == ACT_END) ended_ = true;
+    lines_.push_back(std::move(line));
+    if (is_include && !ended_) follow(lines_.size() - 1, included, depth);
   }
   return true;
 }
 
+// Finds the file an include line names and reads it into the program, or
+// says on the line why not.
+void Converter::follow(std::size_t at, const std::string& written, std::size_t depth) {
+  namespace fs = std::filesystem;
+  std::string name = written;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.empty()) {
+    lines_[at].include_error = "the include names no file";
+    return;
+  }
+  if (is_register_file(name)) return;  // dropped where it stands
+  std::vector<ConvertedFile>& files = conversion_.files;
+  const fs::path main_folder = fs::path(files[0].source).parent_path();
+  std::vector<fs::path> places = {fs::path(files[lines_[at].file].source).parent_path() / name};
+  if (lines_[at].file != 0) places.push_back(main_folder / name);
+  for (const std::string& folder : options_.include_dirs) places.push_back(fs::path(folder) / name);
+  std::string text;
+  std::vector<std::string> looked;
+  fs::path found;
+  for (const fs::path& place : places) {
+    const std::string normal = place.lexically_normal().string();
+    if (std::find(looked.begin(), looked.end(), normal) != looked.end()) continue;
+    looked.push_back(normal);
+    if (reader_ && reader_(normal, text)) {
+      found = normal;
+      break;
+    }
+  }
+  if (found.empty()) {
+    std::string where;
+    for (const std::string& place : looked) where += (where.empty() ? "" : ", ") + place;
+    lines_[at].include_error = written + " is not found (looked for " + where + "): give its folder with -I DIR";
+    return;
+  }
+  if (!options_.follow_includes) {
+    lines_[at].include_error =
+        "included files are converted with the program into an output folder: convert with -d DIR";
+    return;
+  }
+  for (const ConvertedFile& other : files) {
+    if (other.source == found.string()) {
+      lines_[at].include_error = found.string() + " is included already: korvax would define its names twice";
+      return;
+    }
+  }
+  if (depth + 1 >= KORVAX_OPEN_FILES) {
+    lines_[at].include_error =
+        "includes nested " + std::to_string(KORVAX_OPEN_FILES) + " deep: korvax opens at most that many files at once";
+    return;
+  }
+  const std::string output = output_name(found, main_folder);
+  if (output.find_first_of(",; \t") != std::string::npos) {
+    lines_[at].include_error = "korvax's #include cannot name " + output + ": rename the file without , ; or blanks";
+    return;
+  }
+  for (const ConvertedFile& other : files) {
+    if (other.output == output) {
+      lines_[at].include_error =
+          found.string() + " would be written as " + output + ", as " + other.source + " is: rename one of them";
+      return;
+    }
+  }
+  const std::size_t file = files.size();
+  files.push_back({found.string(), output, ""});
+  std::string fault;
+  if (!load(file, text, depth + 1, fault)) {
+    files.pop_back();
+    lines_[at].include_error = found.string() + ", " + fault;
+    return;
+  }
+  lines_[at].include_file = file;
+}
+
 void Converter::learn_names() {
-  bool in_comment = false;
   end_line_ = lines_.size();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     Line& line = lines_[i];
-    line.scanned = scan_line(line.text, in_comment);
-    line.statement = parse_statement(line.scanned.code);
     for (const Token& token : line.scanned.code)
       if (token.kind == TOKEN_WORD) book_.words.insert(lower_case(token.text));
     const Statement& st = line.statement;
-    if (st.kind == ST_DIRECTIVE && st.directive->action == ACT_END) {
+    if (st.kind == ST_DIRECTIVE && st.directive->action == ACT_END && line.file == 0) {
       end_line_ = i;
       break;
     }
@@ -586,6 +733,19 @@ std::string Converter::defined_later(const std::vector<Token>& tokens, std::size
   return "";
 }
 
+// An include line that is followed: korvax's #include of the converted file,
+// at the start of the line, with the comment where it stood.
+bool Converter::convert_include(const Line& line, std::vector<Token>& code) {
+  const std::string was = trimmed(code);
+  const std::string now = "#include " + conversion_.files[line.include_file].output;
+  if (was != now) note(static_cast<std::size_t>(&line - lines_.data()) + 1, was + " written as " + now);
+  Token tail{TOKEN_BLANK, " ", {}};
+  if (!code.empty() && code.back().kind == TOKEN_BLANK) tail = code.back();
+  code.assign(1, Token{TOKEN_WORD, now, {}});
+  if (!line.scanned.comment.empty()) code.push_back(tail);
+  return true;
+}
+
 bool Converter::rewrite_operands(OperandRewriter& rewriter, std::vector<Token>& code, std::size_t from,
                                  bool (OperandRewriter::*rewrite)(std::vector<Token>&)) {
   std::vector<Token> operands(code.begin() + static_cast<long>(from), code.end());
@@ -613,6 +773,18 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
   const std::size_t number = index + 1;
   const std::string keyword = st.keyword != std::string::npos ? code[st.keyword].text : "";
   const std::string lower = lower_case(keyword);
+
+  if (line.include_file != std::string::npos || !line.include_error.empty()) {
+    if (!line.include_error.empty()) {
+      error(number, line.include_error);
+      return false;
+    }
+    return convert_include(line, code);
+  }
+  if (st.kind == ST_DIRECTIVE && st.directive->action == ACT_END && line.file != 0) {
+    error(number, keyword + " in an included file: korvax reads every included file to its end");
+    return false;
+  }
 
   // The label (or defined name) first: "$" stands for it.
   if (st.label != std::string::npos && register_names_.count(lower_case(code[st.label].text))) {
@@ -647,25 +819,11 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
       const std::size_t word_at = st.kind == ST_HASH ? at[0] + 1 : st.keyword;
       const std::string word = word_at < code.size() ? lower_case(code[word_at].text) : "";
       if (st.kind == ST_HASH && word != "include" && control_table.lookup(word.c_str()) >= 0) return true;
-      if (word == "include") {
-        std::string file;
-        for (std::size_t i = word_at + 1; i < code.size(); ++i)
-          if (code[i].kind == TOKEN_STRING || code[i].kind == TOKEN_CHARS)
-            file += code[i].value;
-          else if (code[i].kind != TOKEN_BLANK && !is_punct(code[i], '(') && !is_punct(code[i], ')') &&
-                   !is_punct(code[i], '<') && !is_punct(code[i], '>'))
-            file += code[i].text;
-        const std::string file_lower = lower_case(file);
-        for (const char* known : register_files) {
-          if (file_lower == known) {
-            dropped = true;
-            note(number,
-                 "include of " + file + " dropped: korvax knows the SFRs of the chip chosen on its command line");
-            return true;
-          }
-        }
-        error(number, INCLUDES);
-        return false;
+      std::string file;
+      if (include_name(line, file) && is_register_file(file)) {
+        dropped = true;
+        note(number, "include of " + file + " dropped: korvax knows the SFRs of the chip chosen on its command line");
+        return true;
       }
       if (st.kind == ST_HASH) {
         error(number, word == "define" || word == "undef" ? MACRO : CONDITIONAL);
@@ -769,7 +927,7 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
     case ACT_DS: {
       bool ok = rewrite_operands(rewriter, code, after, &OperandRewriter::expression);
       if (rewriter.here.empty()) {
-        rewriter.here = book_.unique_name("here_" + std::to_string(number));
+        rewriter.here = book_.unique_name("here_" + std::to_string(line.number));
         rewriter.here_made = true;
       }
       std::size_t first = after;
@@ -851,6 +1009,7 @@ std::vector<std::string> Converter::convert_line(std::size_t index, bool& refuse
   if (line.scanned.comment_rewritten) note(number, "comment written with ;");
   std::vector<Token> code = line.scanned.code;
   OperandRewriter rewriter(book_, conversion_.findings, number);
+  rewriter.here_number = line.number;
   std::vector<std::string> before;
   bool dropped = false;
   std::string check;
@@ -904,13 +1063,14 @@ std::vector<std::string> Converter::convert_line(std::size_t index, bool& refuse
 }
 
 Conversion Converter::run() {
-  if (!split_lines()) {
+  std::string fault;
+  if (!load(0, source_, 0, fault)) {
     conversion_.errors = 1;
     return conversion_;
   }
   learn_names();
   plan_branches();
-  std::string body;
+  std::vector<std::string> bodies(conversion_.files.size());
   BlockTracker blocks;
   blocks.start(lines_.data());
   for (std::size_t i = 0; i < end_line_; ++i) {
@@ -918,8 +1078,8 @@ Conversion Converter::run() {
     std::vector<std::string> out;
     const std::size_t opened = blocks.inside(lines_[i]);
     if (opened) {
-      error(i + 1, std::string("inside the ") + blocks.kind() + " begun on line " + std::to_string(opened) +
-                       ": not converted");
+      error(i + 1, std::string("inside the ") + blocks.kind() + " begun on line " +
+                       std::to_string(lines_[opened - 1].number) + ": not converted");
       refused = true;
     } else {
       out = convert_line(i, refused);
@@ -936,6 +1096,7 @@ Conversion Converter::run() {
       out.assign(1, UNCONVERTED_MARK + lines_[i].text);
       if (out[0].size() > KORVAX_LINE_LIMIT) out[0].resize(KORVAX_LINE_LIMIT);
     }
+    std::string& body = bodies[lines_[i].file];
     for (std::size_t k = 0; k < out.size(); ++k) {
       body += out[k];
       body += k + 1 < out.size() ? "\n" : lines_[i].ending;
@@ -949,12 +1110,12 @@ Conversion Converter::run() {
                             ": korvax assembles to the end of the file");
     // The END line's own comment stays.
     const std::string& comment = lines_[end_line_].scanned.comment;
-    if (!comment.empty()) body += comment + lines_[end_line_].ending;
+    if (!comment.empty()) bodies[0] += comment + lines_[end_line_].ending;
   }
-  if (!holds_statement(body))
+  if (std::none_of(bodies.begin(), bodies.end(), holds_statement))
     error(end_line_ < lines_.size() ? end_line_ + 1 : 1, "the source holds no statement to convert");
 
-  // SFRs the chip set lacks, defined at the top.
+  // SFRs the chip set lacks, defined at the top of the main file.
   std::string top;
   if (!book_.borrowed.empty()) {
     for (const auto& [lower, sfr] : book_.borrowed)
@@ -969,9 +1130,18 @@ Conversion Converter::run() {
       top += line + "; " + sfr.derivatives + "\n";
     }
   }
-  conversion_.text = top + body;
+  bodies[0] = top + bodies[0];
+  for (std::size_t k = 0; k < bodies.size(); ++k) conversion_.files[k].text = std::move(bodies[k]);
+  conversion_.text = conversion_.files[0].text;
   std::stable_sort(conversion_.findings.begin(), conversion_.findings.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  // Each finding named by its own file and line.
+  for (Finding& finding : conversion_.findings) {
+    if (finding.line == 0 || finding.line > lines_.size()) continue;
+    const Line& line = lines_[finding.line - 1];
+    finding.file = line.file;
+    finding.line = line.number;
+  }
   conversion_.errors = static_cast<int>(std::count_if(conversion_.findings.begin(), conversion_.findings.end(),
                                                       [](const Finding& f) { return f.error; }));
   return conversion_;
@@ -979,7 +1149,12 @@ Conversion Converter::run() {
 
 }  // namespace
 
-Conversion convert_source(const std::string& source, const PortOptions& options) {
-  Converter converter(source, options);
+Conversion convert_program(const std::string& path, const std::string& output, const std::string& source,
+                           const PortOptions& options, const SourceReader& reader) {
+  Converter converter(path, output, source, options, reader);
   return converter.run();
+}
+
+Conversion convert_source(const std::string& source, const PortOptions& options) {
+  return convert_program("", "", source, options, SourceReader());
 }

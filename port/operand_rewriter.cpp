@@ -150,13 +150,13 @@ std::vector<std::vector<Token>> split_items(const std::vector<Token>& tokens) {
 void OperandRewriter::note(const std::string& text) {
   for (const Finding& finding : findings_)
     if (finding.line == line_ && finding.text == text) return;
-  findings_.push_back({line_, false, text});
+  findings_.push_back({line_, false, text, 0});
 }
 
 void OperandRewriter::error(const std::string& text) {
   for (const Finding& finding : findings_)
     if (finding.line == line_ && finding.text == text) return;
-  findings_.push_back({line_, true, text});
+  findings_.push_back({line_, true, text, 0});
 }
 
 bool OperandRewriter::expression(std::vector<Token>& tokens) {
@@ -277,7 +277,7 @@ bool OperandRewriter::single(const Token& token, const Token* next, std::vector<
       return false;
     }
     if (here.empty()) {
-      here = book_.unique_name("here_" + std::to_string(line_));
+      here = book_.unique_name("here_" + std::to_string(here_number));
       here_made = true;
     }
     note(std::string("$ written as ") + (here_made ? "the new label " : "the statement's label ") + here);

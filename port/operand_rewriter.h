@@ -18,6 +18,7 @@ struct Finding {
   std::size_t line;  // 1-based input line
   bool error;
   std::string text;
+  std::size_t file;  // which file of the program
 };
 
 // What the conversion of one program knows about its names.
@@ -63,11 +64,12 @@ NumberResult korvax_number(const std::string& text, std::string& out, std::strin
 class OperandRewriter {
  public:
   OperandRewriter(NameBook& book, std::vector<Finding>& findings, std::size_t line)
-      : book_(book), findings_(findings), line_(line) {}
+      : here_number(line), book_(book), findings_(findings), line_(line) {}
 
   // The label "$" stands for: the statement's own, or made on first use.
   std::string here;
   bool here_made = false;
+  std::size_t here_number;  // the line number a made label is named after
 
   // Each rewrites its tokens in place (blanks at the ends are kept) and
   // returns false when something is refused (an error is reported then).

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_support.h"
@@ -63,6 +64,61 @@ TEST(PortBadInput, RefusedWithAMessageAndNoOutput) {
     EXPECT_EQ(result.output, "");
     EXPECT_FALSE(std::filesystem::exists(dir + "/out.asm"));
     EXPECT_EQ(read_file(dir + "/source.a51"), c.source);
+    std::filesystem::remove_all(dir);
+  }
+}
+
+struct BadProject {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // source.a51 first
+  std::vector<std::string> args;
+  int status;
+  const char* message;
+};
+
+// Includes that cannot be followed: the program converts into no folder,
+// and no input changes.
+TEST(PortBadInput, IncludesNotFollowedWithAMessage) {
+  std::vector<std::pair<std::string, std::string>> chain = {{"source.a51", "#include f1.inc\n nop\n"}};
+  for (int i = 1; i <= 15; ++i)
+    chain.emplace_back("f" + std::to_string(i) + ".inc", "#include f" + std::to_string(i + 1) + ".inc\n");
+  chain.emplace_back("f16.inc", " nop\n");
+  const std::string main = " nop\n$INCLUDE (defs.inc)\n";
+  // clang-format off
+  const BadProject cases[] = {
+      {"absent", {{"source.a51", main}}, {"-I", "inc", "-d", "out"}, 1,
+       "source.a51:2: error: defs.inc is not found (looked for defs.inc, inc/defs.inc): give its folder with -I DIR"},
+      {"no output folder", {{"source.a51", main}, {"defs.inc", "x equ 1\n"}}, {"out.asm"}, 1,
+       "source.a51:2: error: included files are converted with the program into an output folder: convert with -d DIR"},
+      {"twice", {{"source.a51", main + main}, {"defs.inc", "x equ 1\n"}}, {"-d", "out"}, 1,
+       "source.a51:4: error: defs.inc is included already"},
+      {"itself", {{"source.a51", main}, {"defs.inc", "#include source.a51\n"}}, {"-d", "out"}, 1,
+       "defs.inc:1: error: source.a51 is included already"},
+      {"END in an included file", {{"source.a51", main}, {"defs.inc", " END\n"}}, {"-d", "out"}, 1,
+       "defs.inc:1: error: END in an included file"},
+      {"no text", {{"source.a51", main}, {"defs.inc", "x equ 1\n\x01\n"}}, {"-d", "out"}, 1,
+       "source.a51:2: error: defs.inc, line 2: byte 01h is no text"},
+      {"two files, one output name", {{"source.a51", " nop\n#include source.asm\n"}, {"source.asm", " nop\n"}},
+       {"-d", "out"}, 1, "source.a51:2: error: source.asm would be written as source.asm, as source.a51 is"},
+      {"16 deep", chain, {"-d", "out"}, 1, "f15.inc:1: error: includes nested 16 deep"},
+      {"a folder and a file", {{"source.a51", main}}, {"out.asm", "-d", "out"}, 2, "an output file and an output folder"},
+      {"over an input", {{"source.a51", main}, {"defs.inc", "x equ 1\n"}}, {"-d", "."}, 2,
+       "./defs.inc would be written over the input defs.inc"},
+  };
+  // clang-format on
+  for (const BadProject& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = make_temp_dir("korvax-port-bad");
+    for (const auto& [name, text] : c.files) write_file(dir + "/" + name, text);
+    std::vector<std::string> args = {"source.a51"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = run_program(dir, KORVAX_PORT_BINARY, args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors.substr(0, 400);
+    EXPECT_EQ(result.output, "");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.asm"));
+    for (const auto& [name, text] : c.files) EXPECT_EQ(read_file(dir + "/" + name), text);
     std::filesystem::remove_all(dir);
   }
 }
