@@ -300,6 +300,19 @@ std::vector<std::string> folders_in(const std::string& dir) {
   return folders;
 }
 
+// The README's whole-program example is the readme_example project, file for file.
+TEST(PortReadme, ProgramExampleIsTheProjectFolder) {
+  const std::string readme = read_file(std::string(KORVAX_SOURCE_DIR) + "/README.md");
+  const fs::path folder = fs::path(projects_dir) / "readme_example";
+  for (const auto& [name, text] : files_under(folder / "source"))
+    EXPECT_EQ(block_after(readme, "Before: `" + name + "`"), text) << name;
+  for (const auto& [name, text] : files_under(folder / "expected"))
+    EXPECT_EQ(block_after(readme, "After: `out/" + name + "`"), text) << name;
+  EXPECT_EQ(block_after(readme, "and the report, each line naming its own file"),
+            read_file((folder / "expected.notes").string()));
+  EXPECT_NE(readme.find("korvax-port main.a51 -d out && cd out && korvax main.asm -o\n"), std::string::npos);
+}
+
 std::vector<std::string> corpus_folders(bool converted_only) {
   std::vector<std::string> folders;
   for (const auto& entry : fs::directory_iterator(corpus_dir))
