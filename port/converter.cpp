@@ -79,10 +79,31 @@ constexpr DirectiveRow definition_directives[] = {
 };
 // clang-format on
 
-// Register-definition files that only name the 8051/8052 SFRs, which korvax
-// knows already: their include line is dropped.
-constexpr const char* register_files[] = {"8051.inc", "8052.inc", "reg51.inc",   "reg52.inc",
-                                          "reg51.h",  "reg52.h",  "at89x51.inc", "at89x52.inc"};
+// Standard register-definition files, known without reading them: their
+// include line is dropped. Those of the 8051/8052 name only SFRs of korvax's
+// 8031/8032 set; a derivative's file selects that derivative's column of the
+// derivatives' table (its data sheet's SFR map) unless --derivative names one.
+struct RegisterFile {
+  const char* name;  // lower case
+  int derivative;
+};
+// clang-format off
+constexpr RegisterFile register_files[] = {
+    {"8051.inc", DERIVATIVE_NONE},          {"8052.inc", DERIVATIVE_NONE},
+    {"reg51.inc", DERIVATIVE_NONE},         {"reg52.inc", DERIVATIVE_NONE},
+    {"reg51.h", DERIVATIVE_NONE},           {"reg52.h", DERIVATIVE_NONE},
+    {"at89x51.inc", DERIVATIVE_NONE},       {"at89x52.inc", DERIVATIVE_NONE},
+    {"at89s52.inc", DERIVATIVE_AT89S52},    {"at89s52.h", DERIVATIVE_AT89S52},
+    {"at89s8253.inc", DERIVATIVE_AT89S8253}, {"at89s8253.h", DERIVATIVE_AT89S8253},
+    {"ds89c4x0.inc", DERIVATIVE_DS89C4X0},  {"ds89c450.inc", DERIVATIVE_DS89C4X0},
+    {"ds89c430.inc", DERIVATIVE_DS89C4X0},  {"reg420.inc", DERIVATIVE_DS89C4X0},
+    {"p89v51rd2.inc", DERIVATIVE_P89V51},   {"p89v51rx2.inc", DERIVATIVE_P89V51},
+    {"p89v51rd2.h", DERIVATIVE_P89V51},     {"p89v51.inc", DERIVATIVE_P89V51},
+};
+// clang-format on
+
+// The $MOD controls of chips whose SFRs korvax's 8031/8032 set holds.
+constexpr const char* known_mod_controls[] = {"mod51", "mod52", "mod31", "mod32", "nomod51", "nomod52"};
 
 // The longest form of each mnemonic, by position in mnemonic_table: the bound
 // that decides whether a short branch provably reaches.
@@ -121,6 +142,7 @@ struct Line {
   std::size_t number = 0;                        // 1-based line number within its file
   std::size_t include_file = std::string::npos;  // the file an include line brings in
   std::string include_error;                     // why an include line is not followed
+  std::string c_form;                            // "sfr P0 = 0x80" as written, now "P0 EQU 0x80"
 };
 
 // korvax opens at most this many files at once, the main file counted.
@@ -251,6 +273,15 @@ std::string defined_name(const std::vector<Token>& item) {
   return at.size() == 1 && item[at[0]].kind == TOKEN_WORD ? item[at[0]].text : "";
 }
 
+// The value of a number token (bit forms give the bit's address).
+bool number_value(const Token& token, unsigned& value) {
+  std::string out, why;
+  std::uint16_t number = 0;
+  if (korvax_number(token.text, out, why, number) == NUMBER_INVALID) return false;
+  value = number;
+  return true;
+}
+
 // The value of an operand that is one number (or a name of one), for the
 // reach bound; false otherwise.
 bool known_value(const std::vector<Token>& tokens, const NameBook& book, unsigned& value,
@@ -258,13 +289,7 @@ bool known_value(const std::vector<Token>& tokens, const NameBook& book, unsigne
   const std::vector<std::size_t> at = non_blank(tokens);
   if (at.size() != 1) return false;
   const Token& token = tokens[at[0]];
-  if (token.kind == TOKEN_NUMBER) {
-    std::string out, why;
-    std::uint16_t number = 0;
-    if (korvax_number(token.text, out, why, number) == NUMBER_INVALID) return false;
-    value = number;
-    return true;
-  }
+  if (token.kind == TOKEN_NUMBER) return number_value(token, value);
   if (token.kind == TOKEN_WORD) {
     const std::string lower = lower_case(token.text);
     auto found = book.values.find(lower);
@@ -377,7 +402,7 @@ class Converter {
   bool rewrite_operands(OperandRewriter& rewriter, std::vector<Token>& code, std::size_t from,
                         bool (OperandRewriter::*rewrite)(std::vector<Token>&));
   std::string short_form(std::size_t index, const std::string& keyword);
-  std::string defined_later(const std::vector<Token>& tokens, std::size_t index, int depth = 0) const;
+  std::string defined_later(const std::vector<Token>& tokens, std::size_t index) const;
   void error(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, true, text, 0}); }
   void note(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, false, text, 0}); }
 
@@ -397,6 +422,9 @@ class Converter {
   std::map<std::string, std::size_t> label_line_;
   std::map<std::string, std::string> renames_why_;
   std::set<std::string> register_names_;  // names that are register words: refused
+  // Register-file lines of names the chip set has, by line: why the line is
+  // dropped, or (after a "!") why it clashes.
+  std::map<std::size_t, std::string> register_lines_;
 };
 
 // The line of the first byte that is no text, or 0; `byte` set then.
@@ -434,10 +462,14 @@ bool include_name(const Line& line, std::string& file) {
   return true;
 }
 
-bool is_register_file(const std::string& name) {
-  const std::string lower = lower_case(name);
-  return std::any_of(std::begin(register_files), std::end(register_files),
-                     [&](const char* known) { return lower == known; });
+// The standard register file `name` is (a path's folders aside), or nullptr.
+const RegisterFile* register_file(const std::string& name) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const std::string lower = lower_case(std::filesystem::path(path).filename().string());
+  for (const RegisterFile& file : register_files)
+    if (lower == file.name) return &file;
+  return nullptr;
 }
 
 // The name a found file gets in the output folder: its path from the main
@@ -447,6 +479,48 @@ std::string output_name(const std::filesystem::path& found, const std::filesyste
   std::filesystem::path relative = main_folder.empty() ? found : found.lexically_relative(main_folder);
   if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") relative = found.filename();
   return relative.generic_string();
+}
+
+// A register header's "sfr P0 = 0x80", "sfr16 DPTR = 0x82" or
+// "sbit EA = IE^7" rewritten in place as "P0 EQU 0x80" or "EA EQU IE.7";
+// false for any other line.
+bool rewrite_c_definition(std::vector<Token>& code) {
+  const std::vector<std::size_t> at = non_blank(code);
+  if (at.size() < 4 || code[at[0]].kind != TOKEN_WORD || code[at[1]].kind != TOKEN_WORD || !is_punct(code[at[2]], '='))
+    return false;
+  const std::string word = lower_case(code[at[0]].text);
+  if (word != "sfr" && word != "sfr16" && word != "sbit") return false;
+  std::vector<Token> value(code.begin() + static_cast<long>(at[3]), code.end());
+  const std::vector<std::size_t> value_at = non_blank(value);
+  if (word == "sbit" && value_at.size() == 3 && value[value_at[0]].kind == TOKEN_WORD &&
+      is_punct(value[value_at[1]], '^') && value[value_at[2]].kind == TOKEN_NUMBER)
+    value = {Token{TOKEN_WORD, value[value_at[0]].text + "." + value[value_at[2]].text, {}}};
+  std::vector<Token> rewritten = {code[at[1]], Token{TOKEN_BLANK, " ", {}}, Token{TOKEN_WORD, "EQU", {}},
+                                  Token{TOKEN_BLANK, " ", {}}};
+  rewritten.insert(rewritten.end(), value.begin(), value.end());
+  code = std::move(rewritten);
+  return true;
+}
+
+// The address a register file gives a name: a number (bit forms too), a name
+// of the chip set, or a bit of a byte ("IE.7"); false for anything else.
+bool register_value(const std::vector<Token>& tokens, const SfrTable& chip, unsigned& value) {
+  const std::vector<std::size_t> at = non_blank(tokens);
+  if (at.size() != 1) return false;
+  const Token& token = tokens[at[0]];
+  if (token.kind == TOKEN_NUMBER) return number_value(token, value);
+  if (token.kind != TOKEN_WORD) return false;
+  std::uint8_t byte = 0;
+  const std::string lower = lower_case(token.text);
+  if (chip.lookup_value(lower.c_str(), &byte) == 0) {
+    value = byte;
+    return true;
+  }
+  const std::size_t dot = lower.rfind('.');
+  if (dot == std::string::npos || dot + 2 != lower.size() || lower[dot + 1] < '0' || lower[dot + 1] > '7') return false;
+  if (chip.lookup_value(lower.c_str(), dot, &byte) != 0 || byte < 0x80 || byte % 8 != 0) return false;
+  value = byte + static_cast<unsigned>(lower[dot + 1] - '0');
+  return true;
 }
 
 // Cuts one file into lines and appends them, following each include where it
@@ -483,6 +557,17 @@ bool Converter::load(std::size_t file, const std::string& text, std::size_t dept
     line.file = file;
     line.number = ++number;
     line.scanned = scan_line(line.text, in_comment);
+    const std::string written = trimmed(line.scanned.code);
+    if (rewrite_c_definition(line.scanned.code)) {
+      line.c_form = written;
+      // The ";" that ends a C statement goes; a comment after it stays.
+      const ScannedLine rest =
+          scan_line(line.scanned.comment.substr(std::min<std::size_t>(1, line.scanned.comment.size())), in_comment);
+      if (non_blank(rest.code).empty()) {
+        line.scanned.comment = rest.comment;
+        line.scanned.comment_rewritten |= rest.comment_rewritten;
+      }
+    }
     line.statement = parse_statement(line.scanned.code);
     std::string included;
     const bool is_include = include_name(line, included);
@@ -503,7 +588,6 @@ void Converter::follow(std::size_t at, const std::string& written, std::size_t d
     lines_[at].include_error = "the include names no file";
     return;
   }
-  if (is_register_file(name)) return;  // dropped where it stands
   std::vector<ConvertedFile>& files = conversion_.files;
   const fs::path main_folder = fs::path(files[0].source).parent_path();
   std::vector<fs::path> places = {fs::path(files[lines_[at].file].source).parent_path() / name};
@@ -520,6 +604,12 @@ void Converter::follow(std::size_t at, const std::string& written, std::size_t d
       found = normal;
       break;
     }
+  }
+  // A standard register file that is not at hand (or not converted, without
+  // an output folder) is dropped where it stands.
+  if (const RegisterFile* known = register_file(name); known && (found.empty() || !options_.follow_includes)) {
+    if (book_.derivative == DERIVATIVE_NONE) book_.derivative = known->derivative;
+    return;
   }
   if (found.empty()) {
     std::string where;
@@ -586,6 +676,21 @@ void Converter::learn_names() {
     }
     if (name.empty()) continue;
     const std::string lower = lower_case(name);
+    std::uint8_t chip_address = 0;
+    unsigned value = 0;
+    if (line.file != 0 && st.kind == ST_DIRECTIVE && (action == ACT_EQU || action == ACT_DEFINE) &&
+        book_.chip->lookup_value(lower.c_str(), &chip_address) == 0 &&
+        register_value(operands_of(line), *book_.chip, value)) {
+      // A register file's line for a name the chip set has: the same address
+      // is the set's name already, another one is a clash.
+      if (value == chip_address) {
+        register_lines_[i] = name + " is " + hex_text(chip_address) + " in korvax's " + book_.chip_name + " set too";
+        continue;
+      }
+      register_lines_[i] = "!" + name + " is " + hex_text(value) + " here, and " + hex_text(chip_address) +
+                           " in korvax's " + book_.chip_name +
+                           " set: choose the chip set with that address, or rename it";
+    }
     book_.defined.insert(lower);
     book_.defined_at.emplace(lower, i);
     if (st.kind == ST_DIRECTIVE) book_.definition_tokens.emplace(lower, operands_of(line));
@@ -716,19 +821,26 @@ std::string Converter::short_form(std::size_t index, const std::string& keyword)
 }
 
 // The first name in `tokens` that korvax would not know yet on line `index`:
-// defined further down, directly or through the text of an EQU name.
-std::string Converter::defined_later(const std::vector<Token>& tokens, std::size_t index, int depth) const {
-  for (const Token& token : tokens) {
+// defined further down, directly or through the text of an EQU name. Each
+// name's text is searched once, so that names built on names cost no more
+// than their texts.
+std::string Converter::defined_later(const std::vector<Token>& tokens, std::size_t index) const {
+  std::set<std::string> seen;
+  std::vector<std::pair<const std::vector<Token>*, std::size_t>> stack = {{&tokens, 0}};
+  while (!stack.empty()) {
+    auto& [text, next] = stack.back();
+    if (next == text->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Token& token = (*text)[next++];
     if (token.kind != TOKEN_WORD) continue;
     const std::string lower = lower_case(token.text);
     auto at = book_.defined_at.find(lower);
     if (at == book_.defined_at.end()) continue;
     if (at->second > index) return token.text;
-    auto text = book_.definition_tokens.find(lower);
-    if (depth < 8 && text != book_.definition_tokens.end()) {
-      const std::string inner = defined_later(text->second, index, depth + 1);
-      if (!inner.empty()) return inner;
-    }
+    auto inner = book_.definition_tokens.find(lower);
+    if (inner != book_.definition_tokens.end() && seen.insert(lower).second) stack.emplace_back(&inner->second, 0);
   }
   return "";
 }
@@ -781,6 +893,18 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
     }
     return convert_include(line, code);
   }
+  const auto register_line = register_lines_.find(index);
+  if (register_line != register_lines_.end()) {
+    if (register_line->second[0] == '!') {
+      error(number, register_line->second.substr(1));
+      return false;
+    }
+    dropped = true;
+    note(number,
+         (line.c_form.empty() ? trimmed(line.scanned.code) : line.c_form) + " dropped: " + register_line->second);
+    return true;
+  }
+  if (!line.c_form.empty()) note(number, line.c_form + " written as " + trimmed(code));
   if (st.kind == ST_DIRECTIVE && st.directive->action == ACT_END && line.file != 0) {
     error(number, keyword + " in an included file: korvax reads every included file to its end");
     return false;
@@ -820,9 +944,18 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
       const std::string word = word_at < code.size() ? lower_case(code[word_at].text) : "";
       if (st.kind == ST_HASH && word != "include" && control_table.lookup(word.c_str()) >= 0) return true;
       std::string file;
-      if (include_name(line, file) && is_register_file(file)) {
+      if (include_name(line, file) && register_file(file)) {
         dropped = true;
-        note(number, "include of " + file + " dropped: korvax knows the SFRs of the chip chosen on its command line");
+        const int derivative = register_file(file)->derivative;
+        if (derivative == DERIVATIVE_NONE)
+          note(number, "include of " + file + " dropped: korvax knows the SFRs of the chip chosen on its command line");
+        else
+          note(number,
+               "include of " + file + " dropped: korvax knows the SFRs of the chip chosen on its command line, " +
+                   "and the " + derivative_name(derivative) + "'s others come from the derivatives' table" +
+                   (options_.derivative != DERIVATIVE_NONE && options_.derivative != derivative
+                        ? std::string(" (--derivative chose the ") + derivative_name(book_.derivative) + " instead)"
+                        : std::string()));
         return true;
       }
       if (st.kind == ST_HASH) {
@@ -831,8 +964,12 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
       }
       dropped = true;
       const std::string control = "$" + code[st.keyword].text;
-      if (word.compare(0, 3, "mod") == 0 || word.compare(0, 5, "nomod") == 0)
+      if (std::any_of(std::begin(known_mod_controls), std::end(known_mod_controls),
+                      [&](const char* known) { return word == known; }))
         note(number, control + " dropped: korvax knows the SFRs of the chip chosen on its command line");
+      else if (word.compare(0, 3, "mod") == 0 || word.compare(0, 5, "nomod") == 0)
+        note(number, control + " dropped: korvax-port does not know that chip; the SFRs korvax's " + book_.chip_name +
+                         " set lacks come from the derivatives' table, best chosen with --derivative");
       else
         note(number, control + " dropped: korvax has no such control");
       return true;

@@ -1,5 +1,6 @@
 #include "port/operand_rewriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -284,6 +285,13 @@ bool OperandRewriter::single(const Token& token, const Token* next, std::vector<
     out.push_back(make_token(TOKEN_WORD, here));
     return true;
   }
+  if (c == '.' && !out.empty() && (out.back().kind == TOKEN_NUMBER || out.back().kind == TOKEN_WORD) && next &&
+      (next->kind == TOKEN_NUMBER || next->kind == TOKEN_WORD)) {
+    // Written out, the term and the dot would read as one bit form ("'00'.4" as 3030h.4).
+    error(out.back().text + ". is no term of this dialect: write the bit's address");
+    out.push_back(token);
+    return false;
+  }
   if (std::strchr(refused_operator_characters, c)) {
     error(std::string("operator ") + c + ": korvax has only + - * / and low( ) high( ); compute the value");
     out.push_back(token);
@@ -426,6 +434,12 @@ bool OperandRewriter::instruction_operand(std::vector<Token>& tokens) {
       text += tokens[i].text;
     }
     const std::string lower = lower_case(text);
+    static const char* const indirect[] = {"@r0", "@r1", "@dptr", "@a+dptr", "@a+pc", "@dptr+a", "@pc+a"};
+    if (std::none_of(std::begin(indirect), std::end(indirect), [&](const char* form) { return lower == form; })) {
+      // Joined, other text could turn into something else ("/ /" into a comment).
+      error(text + " is no indirect operand: korvax has @R0, @R1, @DPTR, @A+DPTR and @A+PC");
+      return false;
+    }
     std::string rewritten = text;
     if (lower == "@dptr+a") rewritten = in_case_of("@a+dptr", text);
     if (lower == "@pc+a") rewritten = in_case_of("@a+pc", text);
