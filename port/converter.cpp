@@ -8,6 +8,7 @@
 #include "lexicon/keyword_lists.h"
 #include "passes/dispatcher.h"
 #include "port/derivative_sfrs.h"
+#include "port/value_evaluator.h"
 #include "symbols/evaluator.h"
 
 const char* const UNCONVERTED_MARK = ";korvax-port: not converted: ";
@@ -143,6 +144,11 @@ struct Line {
   std::size_t include_file = std::string::npos;  // the file an include line brings in
   std::string include_error;                     // why an include line is not followed
   std::string c_form;                            // "sfr P0 = 0x80" as written, now "P0 EQU 0x80"
+  // What the conditional parts, SET values and register names made of the
+  // line before its conversion.
+  enum { KEPT, DROPPED, NOT_ASSEMBLED } pre = KEPT;
+  std::vector<std::string> pre_notes;  // reported on the line
+  std::string refusal;                 // why the line is refused, when the general reason says too little
 };
 
 // korvax opens at most this many files at once, the main file counted.
@@ -394,6 +400,7 @@ class Converter {
   bool load(std::size_t file, const std::string& text, std::size_t depth, std::string& fault);
   void follow(std::size_t at, const std::string& name, std::size_t depth);
   bool convert_include(const Line& line, std::vector<Token>& code);
+  void preprocess();
   void learn_names();
   void plan_branches();
   std::vector<std::string> convert_line(std::size_t index, bool& refused);
@@ -656,6 +663,193 @@ void Converter::follow(std::size_t at, const std::string& written, std::size_t d
   lines_[at].include_file = file;
 }
 
+// The word that opens, turns or closes a conditional part ("if", "ifdef",
+// "ifndef", "else", "endif"; also as $ controls), or "".
+std::string conditional_word(const Line& line) {
+  const Statement& st = line.statement;
+  if (st.keyword == std::string::npos || st.keyword >= line.scanned.code.size()) return "";
+  if (st.kind != ST_DIRECTIVE && st.kind != ST_DOLLAR_CONTROL && st.kind != ST_UNKNOWN) return "";
+  if (st.label != std::string::npos) return "";
+  const std::string word = lower_case(line.scanned.code[st.keyword].text);
+  if (word == "if" || word == "ifdef" || word == "ifndef" || word == "else" || word == "endif" || word == "elseif")
+    return word;
+  return "";
+}
+
+// Conditional parts with conditions known when converting, SET values and
+// register names: the part not taken becomes comments, the taken one stays,
+// and a SET name or a register's other name is written as its value at each
+// use. What is not known here is left to the refusals.
+void Converter::preprocess() {
+  struct Part {
+    bool taking;       // its lines are assembled
+    bool parent;       // the part around it is taken
+    bool any_taken;    // some branch of it was taken already
+    std::size_t line;  // its IF line
+  };
+  std::vector<Part> parts;
+  std::map<std::string, std::uint16_t> values;                         // lower case -> value in force (EQU and SET)
+  std::map<std::string, std::size_t> set_line;                         // SET names -> line of the SET in force
+  std::map<std::string, std::pair<std::string, std::size_t>> aliases;  // register names
+  std::set<std::string> defined_above, defined_anywhere;
+  for (const Line& line : lines_)
+    if (line.statement.label != std::string::npos)
+      defined_anywhere.insert(lower_case(line.scanned.code[line.statement.label].text));
+  int unknown_depth = 0;  // inside a conditional part whose condition is not known
+  const NameValue value_of = [&](const std::string& lower, std::uint16_t& value) {
+    const auto found = values.find(lower);
+    if (found == values.end()) return false;
+    value = found->second;
+    return true;
+  };
+  auto own_line = [&](std::size_t index) { return std::to_string(lines_[index].number); };
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    Line& line = lines_[i];
+    const std::string word = conditional_word(line);
+    const std::vector<Token>& code = line.scanned.code;
+    if (unknown_depth > 0) {
+      if (word == "if" || word == "ifdef" || word == "ifndef") ++unknown_depth;
+      if (word == "endif") --unknown_depth;
+      continue;
+    }
+    const bool active = parts.empty() || parts.back().taking;
+    const std::string written = trimmed(code);
+    if (word == "if" || word == "ifdef" || word == "ifndef" || word == "elseif") {
+      if (word == "elseif" && parts.empty()) continue;
+      const bool outer = word == "elseif" ? parts.back().parent : active;
+      if (!outer) {
+        line.pre = Line::NOT_ASSEMBLED;
+        if (word != "elseif") parts.push_back({false, false, true, i});
+        continue;
+      }
+      if (word == "elseif" && parts.back().any_taken) {
+        parts.back().taking = false;
+        line.pre = Line::DROPPED;
+        line.pre_notes.push_back(written + " dropped: an earlier branch is taken");
+        continue;
+      }
+      std::vector<Token> condition(code.begin() + static_cast<long>(line.statement.keyword) + 1, code.end());
+      std::uint16_t value = 0;
+      std::string why;
+      bool known = false;
+      if (word == "ifdef" || word == "ifndef") {
+        const std::string name = lower_case(defined_name(condition));
+        known = !name.empty() && (defined_above.count(name) || !defined_anywhere.count(name));
+        value = defined_above.count(name) ? 1 : 0;
+        if (word == "ifndef") value = value ? 0 : 1;
+        why = name.empty() ? "it names no one name" : name + " is defined further down";
+      } else {
+        known = evaluate(condition, value_of, value, why);
+        if (why.empty()) why = "it is no expression of known values";
+      }
+      if (!known) {
+        if (word == "elseif") {
+          line.refusal = written + ": the condition is not known when converting (" + why + ")";
+          parts.back().taking = false;
+          continue;
+        }
+        line.refusal = written + ": the condition is not known when converting (" + why + "): keep the lines you need";
+        unknown_depth = 1;
+        continue;
+      }
+      const bool taken = value != 0;
+      if (word == "elseif") {
+        parts.back().taking = taken;
+        parts.back().any_taken |= taken;
+      } else {
+        parts.push_back({taken, true, taken, i});
+      }
+      line.pre = Line::DROPPED;
+      line.pre_notes.push_back(written + " dropped: the condition is " + (taken ? "true" : "false") +
+                               (taken ? ", so the lines up to its ELSE or ENDIF stay"
+                                      : ", so the lines up to its ELSE or ENDIF become comments"));
+      continue;
+    }
+    if (word == "else" || word == "endif") {
+      if (parts.empty()) continue;  // refused as it stands
+      Part& part = parts.back();
+      line.pre = part.parent ? Line::DROPPED : Line::NOT_ASSEMBLED;
+      if (word == "else") {
+        part.taking = part.parent && !part.any_taken;
+        part.any_taken = true;
+        if (part.parent)
+          line.pre_notes.push_back(written + " dropped: the lines after it " +
+                                   (part.taking ? "stay" : "become comments") + ", to the ENDIF");
+      } else {
+        if (part.parent)
+          line.pre_notes.push_back(written + " dropped: the end of the IF on line " + own_line(part.line));
+        parts.pop_back();
+      }
+      continue;
+    }
+    if (!active) {
+      line.pre = Line::NOT_ASSEMBLED;
+      continue;
+    }
+    // A SET name or a register's other name written as what it stands for.
+    std::vector<Token>& tokens = line.scanned.code;
+    const Statement& st = line.statement;
+    const bool set_line_itself = st.kind == ST_DIRECTIVE && lower_case(tokens[st.keyword].text) == "set";
+    for (std::size_t t = 0; t < tokens.size() && !set_line_itself; ++t) {
+      if (tokens[t].kind != TOKEN_WORD || t == st.label) continue;
+      const std::string lower = lower_case(tokens[t].text);
+      if (const auto alias = aliases.find(lower); alias != aliases.end()) {
+        line.pre_notes.push_back(tokens[t].text + " written as " + alias->second.first +
+                                 ", the register it names (line " + own_line(alias->second.second) + ")");
+        tokens[t].text = alias->second.first;
+      } else if (const auto set = set_line.find(lower);
+                 set != set_line.end() && !(st.kind == ST_DIRECTIVE && t == st.label)) {
+        const std::string value = hex_text(values[lower]);
+        line.pre_notes.push_back(tokens[t].text + " written as " + value + ", its value from the SET on line " +
+                                 own_line(set->second));
+        tokens[t] = Token{TOKEN_NUMBER, value, {}};
+      }
+    }
+    line.statement = parse_statement(tokens);
+    // Definitions: what a name stands for from here on.
+    if (line.statement.label == std::string::npos) continue;
+    const std::string name = tokens[line.statement.label].text;
+    const std::string lower = lower_case(name);
+    const std::string keyword =
+        line.statement.keyword != std::string::npos ? lower_case(tokens[line.statement.keyword].text) : "";
+    const std::vector<Token> operands =
+        line.statement.keyword != std::string::npos ? operands_of(line) : std::vector<Token>();
+    const std::string value_text = lower_case(trimmed(operands));
+    if ((keyword == "equ" || keyword == "set" || keyword == "reg") && is_register_word(value_text) &&
+        value_text != "a" && value_text != "c" && value_text != "ab") {
+      aliases[lower] = {trimmed(operands), i};
+      line.pre = Line::DROPPED;
+      line.pre_notes.push_back(written + " dropped: korvax gives no register another name, so " + trimmed(operands) +
+                               " is written at each use of " + name);
+      continue;
+    }
+    defined_above.insert(lower);
+    std::uint16_t value = 0;
+    std::string why;
+    if (keyword == "set") {
+      if (!evaluate(operands, value_of, value, why)) {
+        line.refusal = written + ": the value is not known when converting (" +
+                       (why.empty() ? std::string("it is no expression of known values") : why) +
+                       "): korvax defines each name once, so use one name per value";
+        continue;
+      }
+      values[lower] = value;
+      set_line[lower] = i;
+      line.pre = Line::DROPPED;
+      line.pre_notes.push_back(written + " dropped: " + name + " is " + hex_text(value) +
+                               " from here on, written so at each use");
+    } else if ((keyword == "equ" || keyword == "data" || keyword == "bit") &&
+               evaluate(operands, value_of, value, why)) {
+      values[lower] = value;
+    }
+  }
+  for (const Part& part : parts) {
+    lines_[part.line].pre = Line::KEPT;
+    lines_[part.line].pre_notes.clear();
+    lines_[part.line].refusal = trimmed(lines_[part.line].scanned.code) + " has no ENDIF";
+  }
+}
+
 void Converter::learn_names() {
   end_line_ = lines_.size();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -663,6 +857,7 @@ void Converter::learn_names() {
     for (const Token& token : line.scanned.code)
       if (token.kind == TOKEN_WORD) book_.words.insert(lower_case(token.text));
     const Statement& st = line.statement;
+    if (line.pre != Line::KEPT) continue;
     if (st.kind == ST_DIRECTIVE && st.directive->action == ACT_END && line.file == 0) {
       end_line_ = i;
       break;
@@ -754,6 +949,7 @@ void Converter::plan_branches() {
     const Statement& st = line.statement;
     run_[i] = run;
     offset_[i] = offset;
+    if (line.pre != Line::KEPT) continue;
     unsigned size = 0;
     if (st.kind == ST_INSTRUCTION) {
       size = st.mnemonic >= GENERIC_CALL ? LONG_FORM_SIZE : longest_form[st.mnemonic];
@@ -886,6 +1082,15 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
   const std::string keyword = st.keyword != std::string::npos ? code[st.keyword].text : "";
   const std::string lower = lower_case(keyword);
 
+  for (const std::string& text : line.pre_notes) note(number, text);
+  if (!line.refusal.empty()) {
+    error(number, line.refusal);
+    return false;
+  }
+  if (line.pre == Line::DROPPED) {
+    dropped = true;
+    return true;
+  }
   if (line.include_file != std::string::npos || !line.include_error.empty()) {
     if (!line.include_error.empty()) {
       error(number, line.include_error);
@@ -1205,6 +1410,7 @@ Conversion Converter::run() {
     conversion_.errors = 1;
     return conversion_;
   }
+  preprocess();
   learn_names();
   plan_branches();
   std::vector<std::string> bodies(conversion_.files.size());
@@ -1213,8 +1419,12 @@ Conversion Converter::run() {
   for (std::size_t i = 0; i < end_line_; ++i) {
     bool refused = false;
     std::vector<std::string> out;
-    const std::size_t opened = blocks.inside(lines_[i]);
-    if (opened) {
+    const std::size_t opened = lines_[i].pre == Line::KEPT ? blocks.inside(lines_[i]) : 0;
+    if (lines_[i].pre == Line::NOT_ASSEMBLED) {
+      // Kept whole as a comment, within korvax's line length.
+      out.assign(1, ";" + lines_[i].text);
+      if (out[0].size() > KORVAX_LINE_LIMIT) out[0].resize(KORVAX_LINE_LIMIT);
+    } else if (opened) {
       error(i + 1, std::string("inside the ") + blocks.kind() + " begun on line " +
                        std::to_string(lines_[opened - 1].number) + ": not converted");
       refused = true;
