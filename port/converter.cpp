@@ -383,6 +383,331 @@ bool holds_statement(const std::string& text) {
   return false;
 }
 
+// Macros expanded in place: MACRO ... ENDM (with LOCAL and EXITM), MAC ...
+// ENDMAC with %0..%9, and REPT, IRP and IRPC. A definition and a call stay as
+// comments; the lines of an expansion follow the call and are reported at
+// its line.
+class MacroExpander {
+ public:
+  explicit MacroExpander(std::set<std::string> words) : words_(std::move(words)) {}
+
+  std::vector<Line> run(std::vector<Line>& lines) {
+    std::vector<Line> result;
+    process(lines, 0, result);
+    if (result.size() > LINE_LIMIT) {
+      result.resize(LINE_LIMIT + 1);
+      refuse(result, LINE_LIMIT,
+             "the macros expand to more than " + std::to_string(LINE_LIMIT) +
+                 " lines, which korvax cannot read: a macro expands without end");
+    }
+    return result;
+  }
+
+ private:
+  struct Macro {
+    std::vector<std::string> params;  // lower case
+    std::vector<std::string> locals;  // lower case
+    std::vector<Line> body;
+    bool percent = false;  // MAC form: %0..%9 stand for the operands
+  };
+  static constexpr int DEPTH_LIMIT = 16;
+  static constexpr std::size_t LINE_LIMIT = 65535;  // korvax reads at most this many lines
+
+  static std::string keyword_of(const Line& line) {
+    const Statement& st = line.statement;
+    if (st.keyword == std::string::npos || st.keyword >= line.scanned.code.size()) return "";
+    return lower_case(line.scanned.code[st.keyword].text);
+  }
+  static bool opens_block(const std::string& word) {
+    return word == "macro" || word == "rept" || word == "irp" || word == "irpc";
+  }
+  static std::vector<Token> operands(const Line& line) { return operands_of(line); }
+
+  // The operands of a call or an IRP list: split at commas, blanks trimmed,
+  // <...> undone.
+  static std::vector<std::string> arguments(const std::vector<Token>& tokens) {
+    std::vector<std::string> out;
+    std::string text = trimmed(tokens);
+    std::string item;
+    int angle = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      const char c = i < text.size() ? text[i] : ',';
+      if (c == '<' && angle++ == 0 && trimmed_text(item).empty()) continue;
+      if (c == '>' && angle > 0 && --angle == 0) continue;
+      if (c == ',' && angle == 0) {
+        out.push_back(trimmed_text(item));
+        item.clear();
+        continue;
+      }
+      item += c;
+    }
+    if (out.size() == 1 && out[0].empty()) out.clear();
+    return out;
+  }
+  static std::string trimmed_text(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  }
+
+  Line made_line(const Line& call, const std::string& text) {
+    Line line;
+    line.text = text;
+    line.ending = call.ending.empty() ? "\n" : call.ending;
+    line.file = call.file;
+    line.number = call.number;
+    bool in_comment = false;
+    line.scanned = scan_line(text, in_comment);
+    line.statement = parse_statement(line.scanned.code);
+    return line;
+  }
+
+  static void as_comment(Line& line, const std::string& note) {
+    line.pre = Line::NOT_ASSEMBLED;
+    if (!note.empty()) line.pre_notes.push_back(note);
+  }
+
+  // The index of the line that closes the block opened at `from`, or npos.
+  static std::size_t block_end(const std::vector<Line>& lines, std::size_t from, const std::string& closing) {
+    int depth = 0;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      const std::string word = keyword_of(lines[i]);
+      if (closing == "endm" && opens_block(word)) ++depth;
+      if (word == closing && (closing != "endm" || --depth == 0)) return i;
+    }
+    return std::string::npos;
+  }
+
+  std::string unique(const std::string& base) {
+    std::string name = base;
+    for (int n = 2; words_.count(lower_case(name)); ++n) name = base + "_" + std::to_string(n);
+    words_.insert(lower_case(name));
+    return name;
+  }
+
+  // One body line with the parameters, the locals and %n written out.
+  std::string substituted(const Line& body, const Macro& macro, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& locals) {
+    std::vector<Token> tokens = body.scanned.code;
+    std::string text;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const Token& token = tokens[i];
+      if (is_punct(token, '&')) continue;  // joins a parameter to its neighbours
+      if (macro.percent && is_punct(token, '%') && i + 1 < tokens.size() && tokens[i + 1].kind == TOKEN_NUMBER &&
+          tokens[i + 1].text.size() == 1) {
+        const std::size_t n = static_cast<std::size_t>(tokens[i + 1].text[0] - '0');
+        text += n < args.size() ? args[n] : "";
+        ++i;
+        continue;
+      }
+      if (token.kind != TOKEN_WORD) {
+        text += token.text;
+        continue;
+      }
+      const std::size_t dot = token.text.find('.', 1);
+      const std::string head = lower_case(token.text.substr(0, dot));
+      const std::string tail = dot == std::string::npos ? "" : token.text.substr(dot);
+      const auto param = std::find(macro.params.begin(), macro.params.end(), head);
+      if (param != macro.params.end()) {
+        const std::size_t n = static_cast<std::size_t>(param - macro.params.begin());
+        text += (n < args.size() ? args[n] : "") + tail;
+      } else if (const auto local = locals.find(head); local != locals.end()) {
+        text += local->second + tail;
+      } else {
+        text += token.text;
+      }
+    }
+    return text + body.scanned.comment;
+  }
+
+  // Appends the expansion of `macro` with `args` for `call`; "" or why not.
+  std::string expand(const Macro& macro, const std::vector<std::string>& args, const Line& call, int depth,
+                     std::vector<Line>& result, std::size_t at) {
+    std::map<std::string, std::string> locals;
+    for (const std::string& local : macro.locals) {
+      locals[local] = unique(local + "_" + std::to_string(++count_));
+      result[at].pre_notes.push_back("LOCAL " + local + " written as " + locals[local] + " in this expansion");
+    }
+    std::vector<Line> lines;
+    int conditional = 0;
+    for (const Line& body : macro.body) {
+      const std::string word = keyword_of(body);
+      if (word == "if" || word == "ifdef" || word == "ifndef") ++conditional;
+      if (word == "endif") --conditional;
+      if (word == "exitm") {
+        if (conditional == 0) break;
+        return "EXITM inside a conditional part of the macro is not converted: expand the macro by hand";
+      }
+      lines.push_back(made_line(call, substituted(body, macro, args, locals)));
+    }
+    process(lines, depth + 1, result);
+    return "";
+  }
+
+  // The line at `index` of the result refused after all, with the `more`
+  // lines of its block after it given back to the refusals as they stood.
+  static void refuse(std::vector<Line>& result, std::size_t index, const std::string& why, std::size_t more = 0) {
+    result.resize(std::max(result.size(), index + 1));
+    for (std::size_t k = index; k <= index + more && k < result.size(); ++k) {
+      result[k].pre = Line::KEPT;
+      result[k].pre_notes.clear();
+    }
+    result[index].refusal = why;
+  }
+
+  void process(std::vector<Line>& lines, int depth, std::vector<Line>& result) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (result.size() > LINE_LIMIT) return;  // refused at the end
+      Line& line = lines[i];
+      const std::string word = keyword_of(line);
+      const Statement& st = line.statement;
+      if (line.pre != Line::KEPT) {
+        result.push_back(std::move(line));
+        continue;
+      }
+      const bool mac_form = word == "mac" && st.kind == ST_UNKNOWN;
+      if ((word == "macro" && st.kind == ST_DIRECTIVE && st.label != std::string::npos) || mac_form ||
+          ((word == "rept" || word == "irp" || word == "irpc") && st.kind == ST_DIRECTIVE)) {
+        const std::size_t end = block_end(lines, i, mac_form ? "endmac" : "endm");
+        if (end == std::string::npos) {
+          result.push_back(std::move(line));  // refused as it stands
+          continue;
+        }
+        Macro macro;
+        macro.percent = mac_form;
+        std::string name;
+        const std::vector<std::string> items = arguments(operands(line));
+        if (word == "macro") {
+          name = lower_case(line.scanned.code[st.label].text);
+          for (const std::string& item : items) macro.params.push_back(lower_case(item));
+        } else if (mac_form) {
+          name = items.empty() ? "" : lower_case(items[0]);
+        }
+        std::size_t first = i + 1;
+        while (first < end && keyword_of(lines[first]) == "local") {
+          for (const std::string& local : arguments(operands(lines[first]))) macro.locals.push_back(lower_case(local));
+          ++first;
+        }
+        macro.body.assign(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(end));
+        const Line call = line;
+        const std::size_t head = result.size();
+        for (std::size_t k = i; k <= end; ++k) {
+          as_comment(lines[k], "");
+          result.push_back(std::move(lines[k]));
+        }
+        if (word == "macro" || mac_form) {
+          if (name.empty()) {
+            refuse(result, head, "MAC without a name", end - i);
+          } else {
+            macros_[name] = std::move(macro);
+            result[head].pre_notes.push_back("macro " + name + " kept as comments: expanded at each call");
+          }
+        } else {
+          repeat(word, items, macro, call, depth, result, head, end - i);
+        }
+        i = end;
+        continue;
+      }
+      const auto found = macros_.find(word);
+      if (found != macros_.end() && st.kind == ST_UNKNOWN) {
+        if (depth >= DEPTH_LIMIT) {
+          line.refusal =
+              "macro " + word + " calls itself, or macros nest " + std::to_string(DEPTH_LIMIT) + " deep: not converted";
+          result.push_back(std::move(line));
+          continue;
+        }
+        const Line call = line;
+        const std::vector<std::string> args = arguments(operands(call));
+        as_comment(line, "macro " + word + " expanded here");
+        const std::size_t at = result.size();
+        result.push_back(std::move(line));
+        if (call.statement.label != std::string::npos)
+          result.push_back(made_line(call, call.scanned.code[call.statement.label].text + ":"));
+        const std::string why = expand(found->second, args, call, depth, result, at);
+        if (!why.empty()) {
+          result.resize(at + 1);
+          refuse(result, at, why);
+        } else {
+          result[at].pre_notes.front() += ": " + std::to_string(result.size() - at - 1) + " line(s) after the call";
+        }
+        continue;
+      }
+      // EQU numbers known so far, for the counts of REPT.
+      std::uint16_t value = 0;
+      std::string why;
+      if (st.kind == ST_DIRECTIVE && st.directive->action == ACT_EQU && st.label != std::string::npos &&
+          evaluate(
+              operands(line),
+              [&](const std::string& lower, std::uint16_t& v) {
+                const auto found_value = values_.find(lower);
+                if (found_value == values_.end()) return false;
+                v = found_value->second;
+                return true;
+              },
+              value, why))
+        values_[lower_case(line.scanned.code[st.label].text)] = value;
+      result.push_back(std::move(line));
+    }
+  }
+
+  // REPT n, IRP p,<list> and IRPC p,text: the body once for each.
+  void repeat(const std::string& word, const std::vector<std::string>& items, Macro& macro, const Line& call, int depth,
+              std::vector<Line>& result, std::size_t head, std::size_t more) {
+    std::vector<std::vector<std::string>> rounds;
+    if (word == "rept") {
+      std::uint16_t count = 0;
+      std::string why;
+      const NameValue value_of = [&](const std::string& lower, std::uint16_t& value) {
+        const auto found = values_.find(lower);
+        if (found == values_.end()) return false;
+        value = found->second;
+        return true;
+      };
+      if (!evaluate(operands(call), value_of, count, why)) {
+        refuse(result, head, "REPT: the count is not known when converting", more);
+        return;
+      }
+      rounds.assign(count, {});
+    } else if (!items.empty()) {
+      macro.params.push_back(lower_case(items[0]));
+      if (word == "irp") {
+        // IRP p,<a,b> gives the list in angle brackets, undone by arguments().
+        std::vector<std::string> list;
+        for (std::size_t k = 1; k < items.size(); ++k) {
+          std::size_t start = 0;
+          const std::string& item = items[k];
+          for (std::size_t comma = item.find(',');; comma = item.find(',', start)) {
+            list.push_back(
+                trimmed_text(item.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+          }
+        }
+        for (const std::string& item : list) rounds.push_back({item});
+      } else {
+        const std::string text = items.size() > 1 ? items[1] : "";
+        for (char c : text) rounds.push_back({std::string(1, c)});
+      }
+    }
+    result[head].pre_notes.push_back(lower_case(word) + " kept as comments: its lines written " +
+                                     std::to_string(rounds.size()) + " time(s) after it");
+    for (const auto& args : rounds) {
+      const std::string why = expand(macro, args, call, depth, result, head);
+      if (!why.empty()) {
+        result.resize(head + more + 1);
+        refuse(result, head, why, more);
+        return;
+      }
+      if (result.size() > LINE_LIMIT) return;
+    }
+  }
+
+  std::map<std::string, std::uint16_t> values_;  // EQU numbers known so far, for REPT counts
+  std::set<std::string> words_;
+  std::map<std::string, Macro> macros_;
+  int count_ = 0;
+};
+
 class Converter {
  public:
   Converter(const std::string& path, const std::string& output, const std::string& source, const PortOptions& options,
@@ -1410,6 +1735,11 @@ Conversion Converter::run() {
     conversion_.errors = 1;
     return conversion_;
   }
+  std::set<std::string> words;
+  for (const Line& line : lines_)
+    for (const Token& token : line.scanned.code)
+      if (token.kind == TOKEN_WORD) words.insert(lower_case(token.text));
+  lines_ = MacroExpander(std::move(words)).run(lines_);
   preprocess();
   learn_names();
   plan_branches();
@@ -1421,6 +1751,7 @@ Conversion Converter::run() {
     std::vector<std::string> out;
     const std::size_t opened = lines_[i].pre == Line::KEPT ? blocks.inside(lines_[i]) : 0;
     if (lines_[i].pre == Line::NOT_ASSEMBLED) {
+      for (const std::string& text : lines_[i].pre_notes) note(i + 1, text);
       // Kept whole as a comment, within korvax's line length.
       out.assign(1, ";" + lines_[i].text);
       if (out[0].size() > KORVAX_LINE_LIMIT) out[0].resize(KORVAX_LINE_LIMIT);

@@ -1,9 +1,9 @@
 ; what has no faithful korvax form is refused, one error per line
         ORG     0
 
-;korvax-port: not converted: delay   MACRO
-;korvax-port: not converted:         NOP
-;korvax-port: not converted:         ENDM
+;delay   MACRO
+;        NOP
+;        ENDM
 
 
 ;korvax-port: not converted:         RSEG    code_seg
