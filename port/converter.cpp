@@ -1522,6 +1522,8 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
         if (made_long) check = jump ? "port: jump made long" : "port: call made long";
         replace_keeping_columns(code, st.keyword, chosen);
       }
+      const auto items = split_items(operands_of(line));
+      rewriter.wide_immediate = lower == "mov" && !items.empty() && lower_case(trimmed(items[0])) == "dptr";
       return rewrite_operands(rewriter, code, st.keyword + 1, &OperandRewriter::instruction_operand);
     }
     case ST_DIRECTIVE: break;

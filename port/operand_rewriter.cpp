@@ -6,6 +6,7 @@
 
 #include "lexicon/text_helpers.h"
 #include "port/derivative_sfrs.h"
+#include "port/value_evaluator.h"
 #include "symbols/evaluator.h"
 
 namespace {
@@ -160,7 +161,76 @@ void OperandRewriter::error(const std::string& text) {
   findings_.push_back({line_, true, text, 0});
 }
 
+namespace {
+
+// The tokens split into the blanks before, an optional "#", the expression
+// and the blanks after it.
+struct Pieces {
+  std::size_t begin, end;  // the expression: [begin, end)
+  bool immediate;
+};
+Pieces pieces_of(const std::vector<Token>& tokens) {
+  Pieces p{0, tokens.size(), false};
+  while (p.begin < p.end && is_blank_token(tokens[p.begin])) ++p.begin;
+  while (p.end > p.begin && is_blank_token(tokens[p.end - 1])) --p.end;
+  if (p.begin < p.end && is_punct(tokens[p.begin], '#')) {
+    p.immediate = true;
+    ++p.begin;
+  }
+  return p;
+}
+
+}  // namespace
+
+bool OperandRewriter::known(const std::vector<Token>& tokens, std::size_t begin, std::size_t end,
+                            std::uint16_t& value) const {
+  std::string why;
+  return evaluate(
+      std::vector<Token>(tokens.begin() + static_cast<long>(begin), tokens.begin() + static_cast<long>(end)),
+      [&](const std::string& lower, std::uint16_t& v) {
+        const auto found = book_.values.find(lower);
+        if (found == book_.values.end()) return false;
+        v = found->second;
+        return true;
+      },
+      value, why);
+}
+
+bool OperandRewriter::byte_value(std::vector<Token>& tokens) {
+  const Pieces p = pieces_of(tokens);
+  std::uint16_t value = 0;
+  if (p.begin >= p.end || !known(tokens, p.begin, p.end, value) || value < 0xFF00) return true;
+  // -256 to -1: the other assemblers take the byte, korvax 0 to 255 only.
+  const std::string was = join_tokens(
+      std::vector<Token>(tokens.begin() + static_cast<long>(p.begin), tokens.begin() + static_cast<long>(p.end)));
+  std::vector<Token> out(tokens.begin(), tokens.begin() + static_cast<long>(p.begin));
+  out.push_back(make_token(TOKEN_WORD, "low(" + was + ")"));
+  out.insert(out.end(), tokens.begin() + static_cast<long>(p.end), tokens.end());
+  tokens = std::move(out);
+  note(was + " written as low(" + was + "): korvax takes a byte from 0 to 255 only, and this one is " +
+       std::to_string(static_cast<int>(value) - 0x10000));
+  return true;
+}
+
 bool OperandRewriter::expression(std::vector<Token>& tokens) {
+  // Operators korvax lacks: the value computed where every term is known.
+  const Pieces p = pieces_of(tokens);
+  const bool foreign = std::any_of(
+      tokens.begin() + static_cast<long>(p.begin), tokens.begin() + static_cast<long>(p.end), [](const Token& t) {
+        return (t.kind == TOKEN_WORD && is_operator_word(lower_case(t.text))) ||
+               (t.kind == TOKEN_PUNCT && std::strchr(refused_operator_characters, t.text[0]));
+      });
+  std::uint16_t value = 0;
+  if (foreign && known(tokens, p.begin, p.end, value)) {
+    const std::string was = join_tokens(
+        std::vector<Token>(tokens.begin() + static_cast<long>(p.begin), tokens.begin() + static_cast<long>(p.end)));
+    std::vector<Token> out(tokens.begin(), tokens.begin() + static_cast<long>(p.begin));
+    out.push_back(make_token(TOKEN_NUMBER, hex_text(value)));
+    out.insert(out.end(), tokens.begin() + static_cast<long>(p.end), tokens.end());
+    tokens = std::move(out);
+    note(was + " computed as " + hex_text(value) + ": korvax has no such operator");
+    return true;
+  }
   // Two terms written together ("','B", "x'a'") would run into one word once rewritten.
   const auto is_term = [](const Token& t) {
     return t.kind == TOKEN_WORD || t.kind == TOKEN_NUMBER || t.kind == TOKEN_STRING || t.kind == TOKEN_CHARS;
@@ -452,7 +522,8 @@ bool OperandRewriter::instruction_operand(std::vector<Token>& tokens) {
     tokens = std::move(out);
     return true;
   }
-  return expression(tokens);
+  if (!expression(tokens)) return false;
+  return wide_immediate || !pieces_of(tokens).immediate || byte_value(tokens);
 }
 
 bool OperandRewriter::db_item(std::vector<Token>& tokens) {
@@ -460,7 +531,7 @@ bool OperandRewriter::db_item(std::vector<Token>& tokens) {
   while (first < last && is_blank_token(tokens[first])) ++first;
   while (last > first && is_blank_token(tokens[last - 1])) --last;
   const bool one_text = last == first + 1 && (tokens[first].kind == TOKEN_STRING || tokens[first].kind == TOKEN_CHARS);
-  if (!one_text) return expression(tokens);
+  if (!one_text) return expression(tokens) && byte_value(tokens);
   const Token& text = tokens[first];
   if (text.kind == TOKEN_CHARS && text.value.size() == 1) {
     std::vector<Token> out(tokens.begin(), tokens.begin() + static_cast<long>(first));

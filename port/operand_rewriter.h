@@ -76,12 +76,16 @@ class OperandRewriter {
   bool expression(std::vector<Token>& tokens);
   bool instruction_operand(std::vector<Token>& tokens);
   bool db_item(std::vector<Token>& tokens);
+  // A byte's value of -256 to -1 written as low( ) of it (an 8-bit immediate or a DB item).
+  bool byte_value(std::vector<Token>& tokens);
+  bool wide_immediate = false;  // the instruction's immediate has 16 bits (MOV DPTR)
 
   void note(const std::string& text);
   void error(const std::string& text);
 
  private:
   bool term(const std::vector<Token>& in, std::size_t& i, std::vector<Token>& out);
+  bool known(const std::vector<Token>& tokens, std::size_t begin, std::size_t end, std::uint16_t& value) const;
   bool single(const Token& token, const Token* next, std::vector<Token>& out);
   bool name(const Token& token, std::vector<Token>& out);
   bool character_constant(const Token& token, std::vector<Token>& out);

@@ -10,10 +10,10 @@
 ;korvax-port: not converted:         DSEG    AT 30H
 ;korvax-port: not converted:         PUBLIC  start
 ;korvax-port: not converted:         EXTRN   CODE (far_away)
-;korvax-port: not converted: start:  MOV     A,#10 MOD 3
-;korvax-port: not converted:         MOV     A,#1 SHL 4
-;korvax-port: not converted:         MOV     A,#0FH AND 3
-;korvax-port: not converted:         MOV     A,#5 & 3
+start:  MOV     A,#01h
+        MOV     A,#10h
+        MOV     A,#03h
+        MOV     A,#01h
 ;korvax-port: not converted:         MOV     A,WDTRST2
 ;korvax-port: not converted: $INCLUDE (mydefs.inc)
 ;korvax-port: not converted: #define LIMIT 4
