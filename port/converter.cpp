@@ -716,7 +716,7 @@ class Converter {
     book_.chip = options.chip ? options.chip : &sfr_table_8032();
     book_.chip_name = options.chip_name;
     book_.derivative = options.derivative;
-    conversion_.files.push_back({path, output, ""});
+    conversion_.files.push_back({path, output, "", {}});
   }
 
   Conversion run();
@@ -978,7 +978,7 @@ void Converter::follow(std::size_t at, const std::string& written, std::size_t d
     }
   }
   const std::size_t file = files.size();
-  files.push_back({found.string(), output, ""});
+  files.push_back({found.string(), output, "", {}});
   std::string fault;
   if (!load(file, text, depth + 1, fault)) {
     files.pop_back();
@@ -1777,7 +1777,9 @@ Conversion Converter::run() {
       if (out[0].size() > KORVAX_LINE_LIMIT) out[0].resize(KORVAX_LINE_LIMIT);
     }
     std::string& body = bodies[lines_[i].file];
+    std::vector<std::size_t>& origins = conversion_.files[lines_[i].file].lines;
     for (std::size_t k = 0; k < out.size(); ++k) {
+      origins.push_back(lines_[i].number);
       body += out[k];
       body += k + 1 < out.size() ? "\n" : lines_[i].ending;
     }
@@ -1790,7 +1792,10 @@ Conversion Converter::run() {
                             ": korvax assembles to the end of the file");
     // The END line's own comment stays.
     const std::string& comment = lines_[end_line_].scanned.comment;
-    if (!comment.empty()) bodies[0] += comment + lines_[end_line_].ending;
+    if (!comment.empty()) {
+      bodies[0] += comment + lines_[end_line_].ending;
+      conversion_.files[0].lines.push_back(lines_[end_line_].number);
+    }
   }
   if (std::none_of(bodies.begin(), bodies.end(), holds_statement))
     error(end_line_ < lines_.size() ? end_line_ + 1 : 1, "the source holds no statement to convert");
@@ -1811,6 +1816,8 @@ Conversion Converter::run() {
     }
   }
   bodies[0] = top + bodies[0];
+  conversion_.files[0].lines.insert(conversion_.files[0].lines.begin(),
+                                    static_cast<std::size_t>(std::count(top.begin(), top.end(), '\n')), 0);
   for (std::size_t k = 0; k < bodies.size(); ++k) conversion_.files[k].text = std::move(bodies[k]);
   conversion_.text = conversion_.files[0].text;
   std::stable_sort(conversion_.findings.begin(), conversion_.findings.end(),

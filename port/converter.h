@@ -21,9 +21,10 @@ struct PortOptions {
 
 // One file of a converted program.
 struct ConvertedFile {
-  std::string source;  // the input's path, as reported
-  std::string output;  // its name in the output folder, as the #include line names it
-  std::string text;    // the converted text (complete when errors == 0)
+  std::string source;              // the input's path, as reported
+  std::string output;              // its name in the output folder, as the #include line names it
+  std::string text;                // the converted text (complete when errors == 0)
+  std::vector<std::size_t> lines;  // for each line of `text`, the input line it comes from (0: made)
 };
 
 struct Conversion {

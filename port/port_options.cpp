@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "port/assembly_check.h"
 #include "port/derivative_sfrs.h"
 
 const char* const PORT_USAGE_TEXT =
@@ -50,6 +51,33 @@ bool read_whole_file(const std::string& path, std::string& text) {
   contents << in.rdbuf();
   text = contents.str();
   return !in.bad();
+}
+
+// korvax run on the converted program in memory: each error it reports is
+// given at the input line the faulty line comes from. Returns their count.
+int check_by_assembling(const Conversion& conversion, const char* chip_name) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const ConvertedFile& file : conversion.files)
+    files.emplace_back(file.output.empty() ? "converted.asm" : std::filesystem::path(file.output).filename().string(),
+                       file.text);
+  // Included files keep their folders: only the main file's name may be a path.
+  for (std::size_t k = 1; k < files.size(); ++k) files[k].first = conversion.files[k].output;
+  std::vector<AssemblyError> errors;
+  if (!assemble_in_memory(files, std::string("-") + chip_name, errors)) {
+    std::cerr << "korvax-port: the converted program could not be assembled in memory to check it\n";
+    return 1;
+  }
+  for (const AssemblyError& error : errors) {
+    std::size_t k = 0;
+    while (k < files.size() && files[k].first != error.file) ++k;
+    const ConvertedFile& file = conversion.files[k < files.size() ? k : 0];
+    const std::size_t line = error.line > 0 && error.line <= file.lines.size() && file.lines[error.line - 1]
+                                 ? file.lines[error.line - 1]
+                                 : 1;
+    std::cerr << file.source << ":" << line << ": error: korvax rejects the converted line " << error.line << ": "
+              << error.text << "\n";
+  }
+  return static_cast<int>(errors.size());
 }
 
 }  // namespace
@@ -144,16 +172,18 @@ int run_port(int argc, char** argv) {
   for (const Finding& finding : conversion.findings)
     std::cerr << conversion.files[finding.file].source << ":" << finding.line << ": "
               << (finding.error ? "error: " : "note: ") << finding.text << "\n";
-  const bool write = conversion.errors == 0 || (command.options.mark_unconverted && !conversion.text.empty());
-  if (conversion.errors)
-    std::cerr << command.input << ": " << conversion.errors << " error(s): "
+  int errors = conversion.errors;
+  if (errors == 0) errors = check_by_assembling(conversion, command.options.chip_name);
+  const bool write = errors == 0 || (command.options.mark_unconverted && !conversion.text.empty());
+  if (errors)
+    std::cerr << command.input << ": " << errors << " error(s): "
               << (write ? std::string("written with each refused line marked \"") + UNCONVERTED_MARK + "\""
                         : std::string("nothing written"))
               << "\n";
   if (!write) return PORT_REFUSED;
   if (command.output.empty() && command.folder.empty()) {
     std::cout << conversion.text << std::flush;
-    return conversion.errors ? PORT_REFUSED : PORT_OK;
+    return errors ? PORT_REFUSED : PORT_OK;
   }
   // Where each file goes; none may be one of the inputs.
   std::vector<std::pair<fs::path, const std::string*>> targets;
@@ -180,5 +210,5 @@ int run_port(int argc, char** argv) {
       return PORT_USAGE;
     }
   }
-  return conversion.errors ? PORT_REFUSED : PORT_OK;
+  return errors ? PORT_REFUSED : PORT_OK;
 }

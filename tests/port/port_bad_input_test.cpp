@@ -53,6 +53,8 @@ TEST(PortBadInput, RefusedWithAMessageAndNoOutput) {
        "error: the macros expand to more than 65535 lines"},
       {"EXITM in a conditional part", "m MACRO\nIF 1\nEXITM\nENDIF\n        ENDM\n        m\n", {}, 1,
        "source.a51:6: error: EXITM inside a conditional part of the macro is not converted"},
+      {"korvax rejects the converted text", "        NOP\n        MOV A,#300\n", {}, 1,
+       "source.a51:2: error: korvax rejects the converted line 2: Unresolved Operand(s)"},
       {"output is the input", "        NOP\n", {"source.a51"}, 2, "is the input itself"},
       {"unknown option", "        NOP\n", {"--fast"}, 2, "unknown option --fast"},
       {"unknown derivative", "        NOP\n", {"--derivative=8051"}, 2, "unknown derivative 8051"},
