@@ -726,6 +726,9 @@ class Converter {
   void follow(std::size_t at, const std::string& name, std::size_t depth);
   bool convert_include(const Line& line, std::vector<Token>& code);
   void preprocess();
+  bool data_segment(Line& line, std::string& segment, unsigned& counter, const NameValue& value_of);
+  bool refuse_in_segment(Line& line, std::string& segment);
+  unsigned segment_counter_before_ = 0;
   void learn_names();
   void plan_branches();
   std::vector<std::string> convert_line(std::size_t index, bool& refused);
@@ -1021,6 +1024,10 @@ void Converter::preprocess() {
     if (line.statement.label != std::string::npos)
       defined_anywhere.insert(lower_case(line.scanned.code[line.statement.label].text));
   int unknown_depth = 0;  // inside a conditional part whose condition is not known
+  // An absolute data segment (DSEG, ISEG, XSEG AT x; BSEG AT x for bits):
+  // its DS and DBIT names become EQU names of the addresses they get.
+  std::string segment;
+  unsigned segment_counter = 0;
   const NameValue value_of = [&](const std::string& lower, std::uint16_t& value) {
     const auto found = values.find(lower);
     if (found == values.end()) return false;
@@ -1131,6 +1138,12 @@ void Converter::preprocess() {
       }
     }
     line.statement = parse_statement(tokens);
+    if (data_segment(line, segment, segment_counter, value_of)) {
+      if (line.statement.label != std::string::npos && line.statement.kind == ST_DIRECTIVE &&
+          line.statement.directive->action == ACT_EQU)
+        values[lower_case(tokens[line.statement.label].text)] = static_cast<std::uint16_t>(segment_counter_before_);
+      continue;
+    }
     // Definitions: what a name stands for from here on.
     if (line.statement.label == std::string::npos) continue;
     const std::string name = tokens[line.statement.label].text;
@@ -1173,6 +1186,91 @@ void Converter::preprocess() {
     lines_[part.line].pre_notes.clear();
     lines_[part.line].refusal = trimmed(lines_[part.line].scanned.code) + " has no ENDIF";
   }
+}
+
+// The segment lines of a program that places its data with DSEG AT and the
+// like: the segment's start and each DS or DBIT become EQU names; a bare CSEG
+// goes back to the code. True when the line was such a line (changed in
+// place, dropped or refused).
+bool Converter::data_segment(Line& line, std::string& segment, unsigned& counter, const NameValue& value_of) {
+  const Statement& st = line.statement;
+  if (st.kind != ST_DIRECTIVE) return !segment.empty() && refuse_in_segment(line, segment);
+  std::vector<Token>& tokens = line.scanned.code;
+  const std::string keyword = lower_case(tokens[st.keyword].text);
+  const std::string written = trimmed(tokens);
+  std::vector<Token> operands = operands_of(line);
+  if (keyword == "dseg" || keyword == "iseg" || keyword == "xseg" || keyword == "bseg") {
+    const std::vector<std::size_t> at = non_blank(operands);
+    if (at.empty() || lower_case(operands[at[0]].text) != "at" || st.label != std::string::npos) return false;
+    operands.erase(operands.begin(), operands.begin() + static_cast<long>(at[0]) + 1);
+    std::uint16_t start = 0;
+    std::string why;
+    if (!evaluate(operands, value_of, start, why)) {
+      line.refusal = written + ": the address is not known when converting";
+      return true;
+    }
+    segment = keyword;
+    counter = start;
+    line.pre = Line::DROPPED;
+    line.pre_notes.push_back(written + " dropped: the names of the segment become EQU names from " + hex_text(start));
+    return true;
+  }
+  if (keyword == "cseg" && non_blank(operands).empty() && st.label == std::string::npos) {
+    line.pre = Line::DROPPED;
+    line.pre_notes.push_back(written + " dropped: the code goes on where it stood");
+    segment.clear();
+    return true;
+  }
+  if (segment.empty()) return false;
+  if (st.directive->action == ACT_CSEG || st.directive->action == ACT_ORG) {
+    segment.clear();
+    return false;
+  }
+  const bool bits = segment == "bseg";
+  if ((keyword == "ds" && !bits) || (keyword == "dbit" && bits)) {
+    std::uint16_t size = 0;
+    std::string why;
+    if (!evaluate(operands, value_of, size, why)) {
+      line.refusal = written + ": the size is not known when converting";
+      return true;
+    }
+    segment_counter_before_ = counter;
+    const unsigned address = counter;
+    counter += size;
+    if (st.label == std::string::npos) {
+      line.pre = Line::DROPPED;
+      line.pre_notes.push_back(written + " dropped: it only moves the segment's address, to " + hex_text(counter));
+      return true;
+    }
+    // "name: DS n" becomes "name EQU address", the name where it stood.
+    const std::string name = tokens[st.label].text;
+    std::vector<Token> rewritten(tokens.begin(), tokens.begin() + static_cast<long>(st.label) + 1);
+    rewritten.push_back(Token{TOKEN_BLANK, std::string(name.size() < 7 ? 8 - name.size() : 1, ' '), {}});
+    rewritten.push_back(Token{TOKEN_WORD, "EQU", {}});
+    rewritten.push_back(Token{TOKEN_BLANK, "     ", {}});
+    rewritten.push_back(Token{TOKEN_NUMBER, hex_text(address), {}});
+    if (!line.scanned.comment.empty()) rewritten.push_back(Token{TOKEN_BLANK, " ", {}});
+    tokens = std::move(rewritten);
+    line.statement = parse_statement(tokens);
+    line.pre_notes.push_back(written + " written as " + trimmed(tokens) + ": its address in the " +
+                             (segment == "bseg" ? "bit" : "data") + " segment");
+    return true;
+  }
+  return refuse_in_segment(line, segment);
+}
+
+// Code or data in a data segment: refused once, and the segment left.
+bool Converter::refuse_in_segment(Line& line, std::string& segment) {
+  const Statement& st = line.statement;
+  if (st.kind != ST_INSTRUCTION && st.kind != ST_LABEL_ONLY &&
+      !(st.kind == ST_DIRECTIVE && (st.directive->action == ACT_DB || st.directive->action == ACT_DW)))
+    return false;
+  std::string name = segment;
+  for (char& c : name) c = static_cast<char>(c - 'a' + 'A');
+  line.refusal = trimmed(line.scanned.code) + ": only " + (segment == "bseg" ? "DBIT" : "DS") +
+                 " and definitions are converted inside " + name + " AT; put CSEG before the code";
+  segment.clear();
+  return true;
 }
 
 void Converter::learn_names() {

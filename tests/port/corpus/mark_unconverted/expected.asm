@@ -7,10 +7,10 @@
 
 
 ;korvax-port: not converted:         RSEG    code_seg
-;korvax-port: not converted:         DSEG    AT 30H
+
 ;korvax-port: not converted:         PUBLIC  start
 ;korvax-port: not converted:         EXTRN   CODE (far_away)
-start:  MOV     A,#01h
+;korvax-port: not converted: start:  MOV     A,#10 MOD 3
         MOV     A,#10h
         MOV     A,#03h
         MOV     A,#01h
