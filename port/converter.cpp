@@ -763,17 +763,95 @@ class Converter {
 };
 
 // The line of the first byte that is no text, or 0; `byte` set then.
+// A control byte in a ";" comment is kept (korvax reads a comment to its
+// line's end); one in the code part is none of an assembly source.
 std::size_t first_non_text(const std::string& text, std::size_t size, unsigned char& byte) {
-  std::size_t line_number = 1;
+  std::size_t line_number = 1, line_start = 0;
   for (std::size_t i = 0; i < size; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') ++line_number;
+    if (c == '\n') {
+      ++line_number;
+      line_start = i + 1;
+    }
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') {
+      bool in_comment = false;
+      const ScannedLine scanned = scan_line(text.substr(line_start, i - line_start), in_comment);
+      if (!scanned.comment.empty() && !scanned.comment_rewritten && scanned.error.empty()) continue;
       byte = c;
       return line_number;
     }
   }
   return 0;
+}
+
+// Blank characters of Unicode read as blanks, and invisible format
+// characters dropped, by their UTF-8 bytes.
+struct UnicodeRow {
+  const char* bytes;
+  const char* name;
+  bool blank;  // read as a blank; else dropped
+};
+// clang-format off
+constexpr UnicodeRow unicode_rows[] = {
+    {"\xC2\xA0", "the no-break space U+00A0", true},
+    {"\xE3\x80\x80", "the ideographic space U+3000", true},
+    {"\xE2\x80\x80", "the en quad U+2000", true},         {"\xE2\x80\x81", "the em quad U+2001", true},
+    {"\xE2\x80\x82", "the en space U+2002", true},        {"\xE2\x80\x83", "the em space U+2003", true},
+    {"\xE2\x80\x84", "the three-per-em space U+2004", true}, {"\xE2\x80\x85", "the four-per-em space U+2005", true},
+    {"\xE2\x80\x86", "the six-per-em space U+2006", true}, {"\xE2\x80\x87", "the figure space U+2007", true},
+    {"\xE2\x80\x88", "the punctuation space U+2008", true}, {"\xE2\x80\x89", "the thin space U+2009", true},
+    {"\xE2\x80\x8A", "the hair space U+200A", true},      {"\xE2\x80\xAF", "the narrow no-break space U+202F", true},
+    {"\xE2\x81\x9F", "the medium mathematical space U+205F", true},
+    {"\xE2\x80\x8B", "the zero-width space U+200B", false}, {"\xE2\x80\x8C", "the zero-width non-joiner U+200C", false},
+    {"\xE2\x80\x8D", "the zero-width joiner U+200D", false}, {"\xE2\x81\xA0", "the word joiner U+2060", false},
+    {"\xEF\xBB\xBF", "the byte order mark U+FEFF", false},   {"\xC2\xAD", "the soft hyphen U+00AD", false},
+};
+// clang-format on
+
+// The code part of a line with Unicode blanks as blanks and format
+// characters gone (outside quotes and comments, which the scanner set
+// apart); a note for each kind found.
+void read_unicode_blanks(std::vector<Token>& code, std::vector<std::string>& notes) {
+  std::vector<Token> out;
+  for (std::size_t i = 0; i < code.size();) {
+    const UnicodeRow* found = nullptr;
+    std::size_t length = 0;
+    for (const UnicodeRow& row : unicode_rows) {
+      length = std::char_traits<char>::length(row.bytes);
+      bool match = i + length <= code.size();
+      for (std::size_t k = 0; match && k < length; ++k)
+        match = code[i + k].kind == TOKEN_PUNCT && code[i + k].text[0] == row.bytes[k];
+      if (match) {
+        found = &row;
+        break;
+      }
+    }
+    if (!found) {
+      out.push_back(code[i++]);
+      continue;
+    }
+    const std::string note = std::string(found->name) +
+                             (found->blank ? " read as a blank" : " dropped: it is invisible and no part of a name");
+    if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+    if (found->blank) {
+      if (!out.empty() && out.back().kind == TOKEN_BLANK)
+        out.back().text += ' ';
+      else
+        out.push_back(Token{TOKEN_BLANK, " ", {}});
+    }
+    i += length;
+  }
+  // Blanks made next to blanks become one run, as the scanner gives them.
+  std::vector<Token> joined;
+  for (Token& token : out) {
+    if (token.kind == TOKEN_BLANK && !joined.empty() && joined.back().kind == TOKEN_BLANK)
+      joined.back().text += token.text;
+    else if (token.kind == TOKEN_WORD && !joined.empty() && joined.back().kind == TOKEN_WORD)
+      joined.back().text += token.text;  // a name a dropped character cut in two
+    else
+      joined.push_back(std::move(token));
+  }
+  code = std::move(joined);
 }
 
 // The file an include line names, in any of its forms ("$INCLUDE (f)",
@@ -892,6 +970,15 @@ bool Converter::load(std::size_t file, const std::string& text, std::size_t dept
     line.file = file;
     line.number = ++number;
     line.scanned = scan_line(line.text, in_comment);
+    read_unicode_blanks(line.scanned.code, line.pre_notes);
+    std::vector<Token>& code = line.scanned.code;
+    const std::vector<std::size_t> at = non_blank(code);
+    if (at.size() >= 2 && code[at[0]].kind == TOKEN_WORD && at[1] == at[0] + 2 && is_punct(code[at[1]], ':')) {
+      // korvax reads a label up to its colon: "CONFIG : DB" would have none.
+      line.pre_notes.push_back("blank before the colon of " + code[at[0]].text +
+                               " dropped: korvax reads a label up to its colon");
+      code.erase(code.begin() + static_cast<long>(at[0]) + 1);
+    }
     const std::string written = trimmed(line.scanned.code);
     if (rewrite_c_definition(line.scanned.code)) {
       line.c_form = written;
