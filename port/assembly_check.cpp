@@ -15,6 +15,7 @@
 
 namespace {
 
+constexpr char OBJECT_MARK = '\x1d';  // between the error file and the object file in the report
 int report_fd = -1;
 MemoryFileSystem* child_files = nullptr;
 
@@ -32,8 +33,11 @@ void write_all(const std::string& text) {
 // says so on a line of its own.
 [[noreturn]] void report(bool fatal) {
   if (error_file) std::fflush(error_file);
+  if (object_file) std::fflush(object_file);
   const std::string* text = child_files->output(error_name);
-  write_all(std::string(fatal ? "fatal\n" : "done\n") + (text ? *text : std::string()));
+  const std::string* object = child_files->output(object_name);
+  write_all(std::string(fatal ? "fatal\n" : "done\n") + (text ? *text : std::string()) + OBJECT_MARK +
+            (object ? *object : std::string()));
   ::_exit(0);
 }
 
@@ -51,7 +55,7 @@ void fatal_end(int) { report(true); }
   memory.install();
   set_program_end_hook(fatal_end);
   // -d makes the error file name every faulty line.
-  std::vector<std::string> words = {"korvax", files[0].first, "-e", "-d", "-qx", chip};
+  std::vector<std::string> words = {"korvax", files[0].first, "-e", "-o", "-d", "-qx", chip};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -82,10 +86,34 @@ void parse(const std::string& text, std::vector<AssemblyError>& errors) {
   }
 }
 
+// The first address that the Intel HEX data records write twice, or -1.
+long written_twice(const std::string& hex) {
+  std::vector<bool> used(0x10000, false);
+  std::istringstream in(hex);
+  std::string record;
+  while (std::getline(in, record)) {
+    if (record.size() < 11 || record[0] != ':' || record.compare(7, 2, "00") != 0) continue;
+    unsigned long count = 0, address = 0;
+    try {
+      count = std::stoul(record.substr(1, 2), nullptr, 16);
+      address = std::stoul(record.substr(3, 4), nullptr, 16);
+    } catch (...) {
+      continue;
+    }
+    for (unsigned long k = 0; k < count; ++k) {
+      const unsigned long at = (address + k) & 0xFFFFu;
+      if (used[at]) return static_cast<long>(at);
+      used[at] = true;
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool assemble_in_memory(const std::vector<std::pair<std::string, std::string>>& files, const std::string& chip,
-                        std::vector<AssemblyError>& errors) {
+                        std::vector<AssemblyError>& errors, long& twice) {
+  twice = -1;
   if (files.empty()) return false;
   int ends[2];
   if (::pipe(ends) != 0) return false;
@@ -114,6 +142,8 @@ bool assemble_in_memory(const std::vector<std::pair<std::string, std::string>>& 
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (text.empty()) return false;
-  parse(text, errors);
+  const std::size_t mark = text.find(OBJECT_MARK);
+  parse(text.substr(0, mark), errors);
+  if (mark != std::string::npos) twice = written_twice(text.substr(mark + 1));
   return true;
 }

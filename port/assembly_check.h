@@ -16,6 +16,8 @@ struct AssemblyError {
 
 // `files` holds each converted file under the name the program's #include
 // lines use, the main file first; `chip` is korvax's chip option ("-8032").
-// False when the check could not run at all.
+// `twice` receives the first address the object file writes more than once
+// (code that runs into a later ORG), or -1. False when the check could not
+// run at all.
 bool assemble_in_memory(const std::vector<std::pair<std::string, std::string>>& files, const std::string& chip,
-                        std::vector<AssemblyError>& errors);
+                        std::vector<AssemblyError>& errors, long& twice);

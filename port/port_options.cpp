@@ -53,6 +53,20 @@ bool read_whole_file(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
+// The address of a converted "org NUMBER" line, or -1.
+long org_value(const std::string& line) {
+  std::istringstream words(line.substr(0, line.find(';')));
+  std::string word, value;
+  words >> word;
+  if (!word.empty() && word.back() == ':') words >> word;
+  if (lower_case(word) != "org") return -1;
+  words >> value;
+  std::string out, why;
+  std::uint16_t number = 0;
+  if (value.empty() || korvax_number(value, out, why, number) == NUMBER_INVALID) return -1;
+  return number;
+}
+
 // korvax run on the converted program in memory: each error it reports is
 // given at the input line the faulty line comes from. Returns their count.
 int check_by_assembling(const Conversion& conversion, const char* chip_name) {
@@ -63,7 +77,8 @@ int check_by_assembling(const Conversion& conversion, const char* chip_name) {
   // Included files keep their folders: only the main file's name may be a path.
   for (std::size_t k = 1; k < files.size(); ++k) files[k].first = conversion.files[k].output;
   std::vector<AssemblyError> errors;
-  if (!assemble_in_memory(files, std::string("-") + chip_name, errors)) {
+  long twice = -1;
+  if (!assemble_in_memory(files, std::string("-") + chip_name, errors, twice)) {
     std::cerr << "korvax-port: the converted program could not be assembled in memory to check it\n";
     return 1;
   }
@@ -77,7 +92,30 @@ int check_by_assembling(const Conversion& conversion, const char* chip_name) {
     std::cerr << file.source << ":" << line << ": error: korvax rejects the converted line " << error.line << ": "
               << error.text << "\n";
   }
-  return static_cast<int>(errors.size());
+  if (twice >= 0) {
+    // The ORG run into: the highest one at or below the address.
+    const ConvertedFile* at_file = &conversion.files[0];
+    std::size_t at_line = 1;
+    long best = -1;
+    for (const ConvertedFile& file : conversion.files) {
+      std::istringstream in(file.text);
+      std::string line;
+      for (std::size_t number = 0; std::getline(in, line); ++number) {
+        const long value = org_value(line);
+        if (value >= 0 && value <= twice && value > best && number < file.lines.size() && file.lines[number]) {
+          best = value;
+          at_file = &file;
+          at_line = file.lines[number];
+        }
+      }
+    }
+    char address[8];
+    std::snprintf(address, sizeof address, "%04lXh", twice);
+    std::cerr << at_file->source << ":" << at_line
+              << ": error: the converted code before this ORG runs into it: " << address
+              << " would be written twice, as the long forms of CALL and JMP take more room\n";
+  }
+  return static_cast<int>(errors.size()) + (twice >= 0 ? 1 : 0);
 }
 
 }  // namespace
