@@ -1857,8 +1857,7 @@ std::vector<std::string> Converter::convert_line(std::size_t index, bool& refuse
   Line& line = lines_[index];
   const std::size_t number = index + 1;
   std::vector<std::string> out;
-  const std::size_t errors_before = static_cast<std::size_t>(std::count_if(
-      conversion_.findings.begin(), conversion_.findings.end(), [](const Finding& f) { return f.error; }));
+  const std::size_t findings_before = conversion_.findings.size();
   if (!line.scanned.error.empty()) error(number, line.scanned.error);
   if (line.scanned.comment_rewritten) note(number, "comment written with ;");
   std::vector<Token> code = line.scanned.code;
@@ -1868,9 +1867,9 @@ std::vector<std::string> Converter::convert_line(std::size_t index, bool& refuse
   bool dropped = false;
   std::string check;
   if (line.scanned.error.empty()) (void)convert_statement(index, rewriter, code, before, dropped, check);
-  const std::size_t errors_after = static_cast<std::size_t>(std::count_if(
-      conversion_.findings.begin(), conversion_.findings.end(), [](const Finding& f) { return f.error; }));
-  refused = errors_after != errors_before;
+  // The line's own findings are the ones it added.
+  refused = std::any_of(conversion_.findings.begin() + static_cast<long>(findings_before), conversion_.findings.end(),
+                        [](const Finding& f) { return f.error; });
   if (refused) {
     out.push_back(UNCONVERTED_MARK + line.text);
     return out;

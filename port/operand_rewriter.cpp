@@ -97,7 +97,10 @@ bool is_operator_word(const std::string& lower) {
 
 std::string NameBook::unique_name(const std::string& base) {
   std::string name = base;
-  for (int n = 2; words.count(lower_case(name)); ++n) name = base + "_" + std::to_string(n);
+  // The search goes on from the number the last name of this base took.
+  int& n = next_number[lower_case(base)];
+  if (n < 2) n = 2;
+  while (words.count(lower_case(name))) name = base + "_" + std::to_string(n++);
   words.insert(lower_case(name));
   return name;
 }
@@ -149,16 +152,20 @@ std::vector<std::vector<Token>> split_items(const std::vector<Token>& tokens) {
   return items;
 }
 
+// The line's findings are the last ones so far: a line is converted whole
+// before the next, so only they are searched.
+bool OperandRewriter::reported(const std::string* text) const {
+  for (auto finding = findings_.rbegin(); finding != findings_.rend() && finding->line == line_; ++finding)
+    if (text ? finding->text == *text : finding->error) return true;
+  return false;
+}
+
 void OperandRewriter::note(const std::string& text) {
-  for (const Finding& finding : findings_)
-    if (finding.line == line_ && finding.text == text) return;
-  findings_.push_back({line_, false, text, 0});
+  if (!reported(&text)) findings_.push_back({line_, false, text, 0});
 }
 
 void OperandRewriter::error(const std::string& text) {
-  for (const Finding& finding : findings_)
-    if (finding.line == line_ && finding.text == text) return;
-  findings_.push_back({line_, true, text, 0});
+  if (!reported(&text)) findings_.push_back({line_, true, text, 0});
 }
 
 namespace {
@@ -425,8 +432,7 @@ bool OperandRewriter::name(const Token& token, std::vector<Token>& out) {
   if (book_.chip->lookup_value(lower.c_str(), &byte) == 0) return true;
   int address = NOT_ON_CHIP;
   if (borrowed_sfr(lower, token.text, address)) return true;
-  for (const Finding& finding : findings_)
-    if (finding.line == line_ && finding.error) return false;  // the clash is reported
+  if (reported(nullptr)) return false;  // the clash is reported
 
   // name.n: a bit of a register or byte that the program or the table names.
   const std::size_t dot = lower.find('.');

@@ -44,6 +44,7 @@ struct NameBook {
 
   // `base`, or base_2, base_3 ... : a name the program does not use yet, now taken.
   std::string unique_name(const std::string& base);
+  std::map<std::string, int> next_number;  // by lower-case base: where unique_name goes on
 };
 
 [[nodiscard]] std::string lower_case(const std::string& text);
@@ -86,6 +87,8 @@ class OperandRewriter {
  private:
   bool term(const std::vector<Token>& in, std::size_t& i, std::vector<Token>& out);
   bool known(const std::vector<Token>& tokens, std::size_t begin, std::size_t end, std::uint16_t& value) const;
+  // Whether the line has a finding of `text` already (nullptr: an error).
+  [[nodiscard]] bool reported(const std::string* text) const;
   bool single(const Token& token, const Token* next, std::vector<Token>& out);
   bool name(const Token& token, std::vector<Token>& out);
   bool character_constant(const Token& token, std::vector<Token>& out);
