@@ -1115,6 +1115,8 @@ void Converter::preprocess() {
   // its DS and DBIT names become EQU names of the addresses they get.
   std::string segment;
   unsigned segment_counter = 0;
+  unsigned bank = 0;  // the register bank of USING, for AR0-AR7
+  std::size_t bank_line = std::string::npos;
   const NameValue value_of = [&](const std::string& lower, std::uint16_t& value) {
     const auto found = values.find(lower);
     if (found == values.end()) return false;
@@ -1209,9 +1211,40 @@ void Converter::preprocess() {
     std::vector<Token>& tokens = line.scanned.code;
     const Statement& st = line.statement;
     const bool set_line_itself = st.kind == ST_DIRECTIVE && lower_case(tokens[st.keyword].text) == "set";
+    if (st.kind == ST_DIRECTIVE && lower_case(tokens[st.keyword].text) == "using") {
+      std::uint16_t value = 0;
+      std::string why;
+      if (evaluate(operands_of(line), value_of, value, why) && value < 4) {
+        bank = value;
+        bank_line = i;
+      }
+    }
     for (std::size_t t = 0; t < tokens.size() && !set_line_itself; ++t) {
       if (tokens[t].kind != TOKEN_WORD || t == st.label) continue;
       const std::string lower = lower_case(tokens[t].text);
+      if (lower.size() == 3 && lower[0] == 'a' && lower[1] == 'r' && lower[2] >= '0' && lower[2] <= '7' &&
+          !defined_anywhere.count(lower)) {
+        // ARn: register n of the bank USING names, as its direct address.
+        const std::string address = hex_text(bank * 8u + static_cast<unsigned>(lower[2] - '0'));
+        line.pre_notes.push_back(tokens[t].text + " written as " + address + ": register " + lower.substr(2) +
+                                 " of bank " + std::to_string(bank) +
+                                 (bank_line == std::string::npos ? std::string(", the bank without USING")
+                                                                 : " (USING on line " + own_line(bank_line) + ")"));
+        tokens[t] = Token{TOKEN_NUMBER, address, {}};
+        continue;
+      }
+      if (const std::size_t dot = lower.find('.');
+          dot != std::string::npos && dot + 1 < lower.size() && !(lower[dot + 1] >= '0' && lower[dot + 1] <= '9')) {
+        // SFR.name with name a known bit number: ACC.BITNUM is ACC.3.
+        const auto bit = values.find(lower.substr(dot + 1));
+        if (bit != values.end() && bit->second < 8) {
+          const std::string written = tokens[t].text.substr(0, dot + 1) + std::to_string(bit->second);
+          line.pre_notes.push_back(tokens[t].text + " written as " + written + ": " + tokens[t].text.substr(dot + 1) +
+                                   " is " + std::to_string(bit->second));
+          tokens[t].text = written;
+          continue;
+        }
+      }
       if (const auto alias = aliases.find(lower); alias != aliases.end()) {
         line.pre_notes.push_back(tokens[t].text + " written as " + alias->second.first +
                                  ", the register it names (line " + own_line(alias->second.second) + ")");
@@ -1406,7 +1439,20 @@ void Converter::learn_names() {
       label_line_.emplace(lower, i);
     } else if (action == ACT_EQU || action == ACT_DEFINE) {
       unsigned value = 0;
-      if (known_value(operands_of(line), book_, value)) book_.values[lower] = static_cast<std::uint16_t>(value);
+      std::uint16_t computed = 0;
+      std::string why;
+      if (known_value(operands_of(line), book_, value))
+        book_.values[lower] = static_cast<std::uint16_t>(value);
+      else if (evaluate(
+                   operands_of(line),
+                   [&](const std::string& name, std::uint16_t& v) {
+                     const auto found = book_.values.find(name);
+                     if (found == book_.values.end()) return false;
+                     v = found->second;
+                     return true;
+                   },
+                   computed, why))
+        book_.values[lower] = computed;  // an expression of names defined above
     } else {
       const auto items = split_items(operands_of(line));
       unsigned value = 0;
