@@ -394,12 +394,6 @@ class MacroExpander {
   std::vector<Line> run(std::vector<Line>& lines) {
     std::vector<Line> result;
     process(lines, 0, result);
-    if (result.size() > LINE_LIMIT) {
-      result.resize(LINE_LIMIT + 1);
-      refuse(result, LINE_LIMIT,
-             "the macros expand to more than " + std::to_string(LINE_LIMIT) +
-                 " lines, which korvax cannot read: a macro expands without end");
-    }
     return result;
   }
 
@@ -411,7 +405,8 @@ class MacroExpander {
     bool percent = false;  // MAC form: %0..%9 stand for the operands
   };
   static constexpr int DEPTH_LIMIT = 16;
-  static constexpr std::size_t LINE_LIMIT = 65535;  // korvax reads at most this many lines
+  static constexpr std::size_t LINE_LIMIT = 65535;     // korvax reads at most this many lines
+  static constexpr std::size_t TEXT_LIMIT = 1u << 21;  // 2 MiB of expanded text: no program needs more
 
   static std::string keyword_of(const Line& line) {
     const Statement& st = line.statement;
@@ -451,6 +446,8 @@ class MacroExpander {
   }
 
   Line made_line(const Line& call, const std::string& text) {
+    ++made_;
+    made_text_ += text.size();
     Line line;
     line.text = text;
     line.ending = call.ending.empty() ? "\n" : call.ending;
@@ -523,6 +520,10 @@ class MacroExpander {
   // Appends the expansion of `macro` with `args` for `call`; "" or why not.
   std::string expand(const Macro& macro, const std::vector<std::string>& args, const Line& call, int depth,
                      std::vector<Line>& result, std::size_t at) {
+    if (overflowed_ || result.size() > LINE_LIMIT || made_ > LINE_LIMIT || made_text_ > TEXT_LIMIT) {
+      overflowed_ = true;
+      return runaway_message();
+    }
     std::map<std::string, std::string> locals;
     for (const std::string& local : macro.locals) {
       locals[local] = unique(local + "_" + std::to_string(++count_));
@@ -538,7 +539,11 @@ class MacroExpander {
         if (conditional == 0) break;
         return "EXITM inside a conditional part of the macro is not converted: expand the macro by hand";
       }
-      lines.push_back(made_line(call, substituted(body, macro, args, locals)));
+      std::string text = substituted(body, macro, args, locals);
+      if (text.size() > KORVAX_LINE_LIMIT)
+        return "the expansion makes a line of " + std::to_string(text.size()) + " characters; korvax reads at most " +
+               std::to_string(KORVAX_LINE_LIMIT);
+      lines.push_back(made_line(call, text));
     }
     process(lines, depth + 1, result);
     return "";
@@ -557,97 +562,119 @@ class MacroExpander {
 
   void process(std::vector<Line>& lines, int depth, std::vector<Line>& result) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (result.size() > LINE_LIMIT) return;  // refused at the end
-      Line& line = lines[i];
-      const std::string word = keyword_of(line);
-      const Statement& st = line.statement;
-      if (line.pre != Line::KEPT) {
-        result.push_back(std::move(line));
-        continue;
+      const std::size_t start = result.size(), first = i;
+      handle(lines, i, depth, result);
+      if (depth == 0 && (result.size() > LINE_LIMIT || (overflowed_ && result.size() > start + i - first + 1))) {
+        // Nothing of a runaway expansion is kept: the lines that made it
+        // are refused, and every later expansion is refused at once.
+        const std::size_t consumed = i - first + 1;
+        result.resize(start + consumed);
+        refuse(result, start, runaway_message(), consumed - 1);
+        overflowed_ = true;
       }
-      const bool mac_form = word == "mac" && st.kind == ST_UNKNOWN;
-      if ((word == "macro" && st.kind == ST_DIRECTIVE && st.label != std::string::npos) || mac_form ||
-          ((word == "rept" || word == "irp" || word == "irpc") && st.kind == ST_DIRECTIVE)) {
-        const std::size_t end = block_end(lines, i, mac_form ? "endmac" : "endm");
-        if (end == std::string::npos) {
-          result.push_back(std::move(line));  // refused as it stands
-          continue;
-        }
-        Macro macro;
-        macro.percent = mac_form;
-        std::string name;
-        const std::vector<std::string> items = arguments(operands(line));
-        if (word == "macro") {
-          name = lower_case(line.scanned.code[st.label].text);
-          for (const std::string& item : items) macro.params.push_back(lower_case(item));
-        } else if (mac_form) {
-          name = items.empty() ? "" : lower_case(items[0]);
-        }
-        std::size_t first = i + 1;
-        while (first < end && keyword_of(lines[first]) == "local") {
-          for (const std::string& local : arguments(operands(lines[first]))) macro.locals.push_back(lower_case(local));
-          ++first;
-        }
-        macro.body.assign(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(end));
-        const Line call = line;
-        const std::size_t head = result.size();
-        for (std::size_t k = i; k <= end; ++k) {
-          as_comment(lines[k], "");
-          result.push_back(std::move(lines[k]));
-        }
-        if (word == "macro" || mac_form) {
-          if (name.empty()) {
-            refuse(result, head, "MAC without a name", end - i);
-          } else {
-            macros_[name] = std::move(macro);
-            result[head].pre_notes.push_back("macro " + name + " kept as comments: expanded at each call");
-          }
-        } else {
-          repeat(word, items, macro, call, depth, result, head, end - i);
-        }
-        i = end;
-        continue;
-      }
-      const auto found = macros_.find(word);
-      if (found != macros_.end() && st.kind == ST_UNKNOWN) {
-        if (depth >= DEPTH_LIMIT) {
-          line.refusal =
-              "macro " + word + " calls itself, or macros nest " + std::to_string(DEPTH_LIMIT) + " deep: not converted";
-          result.push_back(std::move(line));
-          continue;
-        }
-        const Line call = line;
-        const std::vector<std::string> args = arguments(operands(call));
-        as_comment(line, "macro " + word + " expanded here");
-        const std::size_t at = result.size();
-        result.push_back(std::move(line));
-        if (call.statement.label != std::string::npos)
-          result.push_back(made_line(call, call.scanned.code[call.statement.label].text + ":"));
-        const std::string why = expand(found->second, args, call, depth, result, at);
-        if (!why.empty()) {
-          result.resize(at + 1);
-          refuse(result, at, why);
-        } else {
-          result[at].pre_notes.front() += ": " + std::to_string(result.size() - at - 1) + " line(s) after the call";
-        }
-        continue;
-      }
-      // EQU numbers known so far, for the counts of REPT.
-      std::uint16_t value = 0;
-      std::string why;
-      if (st.kind == ST_DIRECTIVE && st.directive->action == ACT_EQU && st.label != std::string::npos &&
-          evaluate(
-              operands(line),
-              [&](const std::string& lower, std::uint16_t& v) {
-                const auto found_value = values_.find(lower);
-                if (found_value == values_.end()) return false;
-                v = found_value->second;
-                return true;
-              },
-              value, why))
-        values_[lower_case(line.scanned.code[st.label].text)] = value;
-      result.push_back(std::move(line));
     }
+  }
+
+  static std::string runaway_message() {
+    return "the macros expand to more than " + std::to_string(LINE_LIMIT) +
+           " lines (which korvax cannot read) or 2 MiB of text: a macro expands without end";
+  }
+
+  // One line of `lines` (or the block it opens: `i` moves to its end).
+  void handle(std::vector<Line>& lines, std::size_t& i, int depth, std::vector<Line>& result) {
+    if (result.size() > LINE_LIMIT) {
+      overflowed_ = true;  // refused by process() at the top
+      return;
+    }
+    Line& line = lines[i];
+    const std::string word = keyword_of(line);
+    const Statement& st = line.statement;
+    if (line.pre != Line::KEPT) {
+      result.push_back(std::move(line));
+      return;
+    }
+    const bool mac_form = word == "mac" && st.kind == ST_UNKNOWN;
+    if ((word == "macro" && st.kind == ST_DIRECTIVE && st.label != std::string::npos) || mac_form ||
+        ((word == "rept" || word == "irp" || word == "irpc") && st.kind == ST_DIRECTIVE)) {
+      const std::size_t end = block_end(lines, i, mac_form ? "endmac" : "endm");
+      if (end == std::string::npos) {
+        result.push_back(std::move(line));  // refused as it stands
+        return;
+      }
+      Macro macro;
+      macro.percent = mac_form;
+      std::string name;
+      const std::vector<std::string> items = arguments(operands(line));
+      if (word == "macro") {
+        name = lower_case(line.scanned.code[st.label].text);
+        for (const std::string& item : items) macro.params.push_back(lower_case(item));
+      } else if (mac_form) {
+        name = items.empty() ? "" : lower_case(items[0]);
+      }
+      std::size_t first = i + 1;
+      while (first < end && keyword_of(lines[first]) == "local") {
+        for (const std::string& local : arguments(operands(lines[first]))) macro.locals.push_back(lower_case(local));
+        ++first;
+      }
+      macro.body.assign(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(end));
+      const Line call = line;
+      const std::size_t head = result.size();
+      for (std::size_t k = i; k <= end; ++k) {
+        as_comment(lines[k], "");
+        result.push_back(std::move(lines[k]));
+      }
+      if (word == "macro" || mac_form) {
+        if (name.empty()) {
+          refuse(result, head, "MAC without a name", end - i);
+        } else {
+          macros_[name] = std::move(macro);
+          result[head].pre_notes.push_back("macro " + name + " kept as comments: expanded at each call");
+        }
+      } else {
+        repeat(word, items, macro, call, depth, result, head, end - i);
+      }
+      i = end;
+      return;
+    }
+    const auto found = macros_.find(word);
+    if (found != macros_.end() && st.kind == ST_UNKNOWN) {
+      if (depth >= DEPTH_LIMIT) {
+        line.refusal =
+            "macro " + word + " calls itself, or macros nest " + std::to_string(DEPTH_LIMIT) + " deep: not converted";
+        result.push_back(std::move(line));
+        return;
+      }
+      const Line call = line;
+      const std::vector<std::string> args = arguments(operands(call));
+      as_comment(line, "macro " + word + " expanded here");
+      const std::size_t at = result.size();
+      result.push_back(std::move(line));
+      if (call.statement.label != std::string::npos)
+        result.push_back(made_line(call, call.scanned.code[call.statement.label].text + ":"));
+      const std::string why = expand(found->second, args, call, depth, result, at);
+      if (!why.empty()) {
+        result.resize(at + 1);
+        refuse(result, at, why);
+      } else {
+        result[at].pre_notes.front() += ": " + std::to_string(result.size() - at - 1) + " line(s) after the call";
+      }
+      return;
+    }
+    // EQU numbers known so far, for the counts of REPT.
+    std::uint16_t value = 0;
+    std::string why;
+    if (st.kind == ST_DIRECTIVE && st.directive->action == ACT_EQU && st.label != std::string::npos &&
+        evaluate(
+            operands(line),
+            [&](const std::string& lower, std::uint16_t& v) {
+              const auto found_value = values_.find(lower);
+              if (found_value == values_.end()) return false;
+              v = found_value->second;
+              return true;
+            },
+            value, why))
+      values_[lower_case(line.scanned.code[st.label].text)] = value;
+    result.push_back(std::move(line));
   }
 
   // REPT n, IRP p,<list> and IRPC p,text: the body once for each.
@@ -706,6 +733,9 @@ class MacroExpander {
   std::set<std::string> words_;
   std::map<std::string, Macro> macros_;
   int count_ = 0;
+  bool overflowed_ = false;    // an expansion ran past LINE_LIMIT
+  std::size_t made_ = 0;       // lines made by expansions, kept or not
+  std::size_t made_text_ = 0;  // and their characters
 };
 
 class Converter {
