@@ -106,6 +106,20 @@ constexpr RegisterFile register_files[] = {
 // The $MOD controls of chips whose SFRs korvax's 8031/8032 set holds.
 constexpr const char* known_mod_controls[] = {"mod51", "mod52", "mod31", "mod32", "nomod51", "nomod52"};
 
+// The $MOD controls of the Siemens chips that korvax's other sets are made
+// for: without a chip option, the control chooses the set.
+struct ModChip {
+  const char* control;
+  const SfrTable& (*table)();
+  const char* name;
+};
+// clang-format off
+constexpr ModChip mod_chips[] = {
+    {"mod515", sfr_table_80535, "80535"}, {"mod535", sfr_table_80535, "80535"},
+    {"mod517", sfr_table_80537, "80537"}, {"mod537", sfr_table_80537, "80537"},
+};
+// clang-format on
+
 // The longest form of each mnemonic, by position in mnemonic_table: the bound
 // that decides whether a short branch provably reaches.
 constexpr std::uint8_t longest_form[] = {
@@ -1755,8 +1769,15 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
       }
       dropped = true;
       const std::string control = "$" + code[st.keyword].text;
-      if (std::any_of(std::begin(known_mod_controls), std::end(known_mod_controls),
-                      [&](const char* known) { return word == known; }))
+      const auto siemens = std::find_if(std::begin(mod_chips), std::end(mod_chips),
+                                        [&](const ModChip& chip) { return word == chip.control; });
+      if (siemens != std::end(mod_chips))
+        note(number, control + " dropped: " +
+                         (options_.chip ? std::string("the command line chose the ") + book_.chip_name + " set"
+                                        : std::string("it chooses korvax's ") + siemens->name +
+                                              " set; assemble with korvax -" + siemens->name));
+      else if (std::any_of(std::begin(known_mod_controls), std::end(known_mod_controls),
+                           [&](const char* known) { return word == known; }))
         note(number, control + " dropped: korvax knows the SFRs of the chip chosen on its command line");
       else if (word.compare(0, 3, "mod") == 0 || word.compare(0, 5, "nomod") == 0)
         note(number, control + " dropped: korvax-port does not know that chip; the SFRs korvax's " + book_.chip_name +
@@ -2002,6 +2023,18 @@ Conversion Converter::run() {
     for (const Token& token : line.scanned.code)
       if (token.kind == TOKEN_WORD) words.insert(lower_case(token.text));
   lines_ = MacroExpander(std::move(words)).run(lines_);
+  // Without a chip option, a $MOD control of a Siemens chip chooses the set.
+  for (const Line& line : lines_) {
+    if (options_.chip || line.statement.kind != ST_DOLLAR_CONTROL) continue;
+    const std::string word = lower_case(line.scanned.code[line.statement.keyword].text);
+    for (const ModChip& chip : mod_chips) {
+      if (word == chip.control) {
+        book_.chip = &chip.table();
+        book_.chip_name = chip.name;
+      }
+    }
+  }
+  conversion_.chip_name = book_.chip_name;
   preprocess();
   learn_names();
   plan_branches();

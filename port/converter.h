@@ -32,6 +32,7 @@ struct Conversion {
   std::vector<ConvertedFile> files;  // the main file first, then the included ones in reading order
   std::vector<Finding> findings;     // in reading order, notes and errors mixed; `file` indexes `files`
   int errors = 0;
+  const char* chip_name = "8032";  // the chip set the text is for: the option's, or a $MOD control's
 };
 
 // Reads an included file: true and `text` set when `path` can be read.

@@ -211,7 +211,7 @@ int run_port(int argc, char** argv) {
     std::cerr << conversion.files[finding.file].source << ":" << finding.line << ": "
               << (finding.error ? "error: " : "note: ") << finding.text << "\n";
   int errors = conversion.errors;
-  if (errors == 0) errors = check_by_assembling(conversion, command.options.chip_name);
+  if (errors == 0) errors = check_by_assembling(conversion, conversion.chip_name);
   const bool write = errors == 0 || (command.options.mark_unconverted && !conversion.text.empty());
   if (errors)
     std::cerr << command.input << ": " << errors << " error(s): "

@@ -96,7 +96,17 @@ inline std::string port_fuzz_fault(const std::uint8_t* data, std::size_t size) {
     if (&file != &first.files[0]) outputs[file.output] = file.text;
   }
   if (first.errors != 0) return "";
-  const Conversion again = port_fuzz_program(first.text, outputs, command.options);
+  // The text is for the chip set the conversion chose ($MOD517 chooses the 80537's).
+  PortOptions again_options = command.options;
+  std::vector<std::string> chip_args = {"korvax-port", std::string("-") + first.chip_name, "in.a51"};
+  std::vector<char*> chip_argv;
+  for (std::string& arg : chip_args) chip_argv.push_back(arg.data());
+  PortCommand chip_command;
+  if (parse_port_command(static_cast<int>(chip_argv.size()), chip_argv.data(), chip_command, message) == PORT_OK) {
+    again_options.chip = chip_command.options.chip;
+    again_options.chip_name = chip_command.options.chip_name;
+  }
+  const Conversion again = port_fuzz_program(first.text, outputs, again_options);
   if (again.errors != 0) return "the converted text is refused when converted again";
   if (again.files.size() != first.files.size()) return "the converted program has other files when converted again";
   for (std::size_t k = 0; k < first.files.size(); ++k)

@@ -138,6 +138,22 @@ TEST(PortBadInput, IncludesNotFollowedWithAMessage) {
   }
 }
 
+// A Siemens chip's $MOD control chooses korvax's set for it when no chip
+// option does; an option wins.
+TEST(PortBadInput, ModControlChoosesTheChipSetWithoutAnOption) {
+  const std::string dir = make_temp_dir("korvax-port-bad");
+  write_file(dir + "/source.a51", "$MOD517\n        MOV     DPSEL,#1\n");
+  const RunResult chosen = run_program(dir, KORVAX_PORT_BINARY, {"source.a51", "out.asm"});
+  EXPECT_EQ(chosen.status, 0) << chosen.errors;
+  EXPECT_NE(chosen.errors.find("it chooses korvax's 80537 set; assemble with korvax -80537"), std::string::npos);
+  const RunResult assembled = run_program(dir, KORVAX_BINARY, {"out.asm", "-80537", "-qx"});
+  EXPECT_EQ(assembled.status, 0);
+  const RunResult option = run_program(dir, KORVAX_PORT_BINARY, {"-8032", "source.a51"});
+  EXPECT_EQ(option.status, 1);
+  EXPECT_NE(option.errors.find("the command line chose the 8032 set"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(PortBadInput, MissingInputIsAUsageError) {
   const std::string dir = make_temp_dir("korvax-port-bad");
   const RunResult result = run_program(dir, KORVAX_PORT_BINARY, {"absent.a51"});
