@@ -116,6 +116,8 @@ TEST(PortBadInput, IncludesNotFollowedWithAMessage) {
       {"16 deep", chain, {"-d", "out"}, 1, "f15.inc:1: error: includes nested 16 deep"},
       {"a register file's address clashes", {{"source.a51", main}, {"defs.inc", "P1 DATA 91H\n"}}, {"-d", "out"}, 1,
        "defs.inc:1: error: P1 is 91h here, and 90h in korvax's 8032 set"},
+      {"korvax rejects a line of an included file", {{"source.a51", main}, {"defs.inc", "; c\n        MOV A,#300\n"}},
+       {"-d", "out"}, 1, "defs.inc:2: error: korvax rejects the converted line 2: Unresolved Operand(s)"},
       {"a folder and a file", {{"source.a51", main}}, {"out.asm", "-d", "out"}, 2, "an output file and an output folder"},
       {"over an input", {{"source.a51", main}, {"defs.inc", "x equ 1\n"}}, {"-d", "."}, 2,
        "./defs.inc would be written over the input defs.inc"},
