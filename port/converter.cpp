@@ -420,7 +420,7 @@ class MacroExpander {
   };
   static constexpr int DEPTH_LIMIT = 16;
   static constexpr std::size_t LINE_LIMIT = 65535;     // korvax reads at most this many lines
-  static constexpr std::size_t TEXT_LIMIT = 1u << 21;  // 2 MiB of expanded text: no program needs more
+  static constexpr std::size_t TEXT_LIMIT = 1u << 20;  // 1 MiB of expanded text: no program needs more
 
   static std::string keyword_of(const Line& line) {
     const Statement& st = line.statement;
@@ -591,7 +591,7 @@ class MacroExpander {
 
   static std::string runaway_message() {
     return "the macros expand to more than " + std::to_string(LINE_LIMIT) +
-           " lines (which korvax cannot read) or 2 MiB of text: a macro expands without end";
+           " lines (which korvax cannot read) or 1 MiB of text: a macro expands without end";
   }
 
   // One line of `lines` (or the block it opens: `i` moves to its end).
