@@ -1,10 +1,12 @@
 #include "port/operand_rewriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
 #include "lexicon/text_helpers.h"
 #include "port/derivative_sfrs.h"
+#include "port/value_evaluator.h"
 #include "symbols/evaluator.h"
 
 namespace {
@@ -95,7 +97,10 @@ bool is_operator_word(const std::string& lower) {
 
 std::string NameBook::unique_name(const std::string& base) {
   std::string name = base;
-  for (int n = 2; words.count(lower_case(name)); ++n) name = base + "_" + std::to_string(n);
+  // The search goes on from the number the last name of this base took.
+  int& n = next_number[lower_case(base)];
+  if (n < 2) n = 2;
+  while (words.count(lower_case(name))) name = base + "_" + std::to_string(n++);
   words.insert(lower_case(name));
   return name;
 }
@@ -147,19 +152,92 @@ std::vector<std::vector<Token>> split_items(const std::vector<Token>& tokens) {
   return items;
 }
 
+// The line's findings are the last ones so far: a line is converted whole
+// before the next, so only they are searched.
+bool OperandRewriter::reported(const std::string* text) const {
+  for (auto finding = findings_.rbegin(); finding != findings_.rend() && finding->line == line_; ++finding)
+    if (text ? finding->text == *text : finding->error) return true;
+  return false;
+}
+
 void OperandRewriter::note(const std::string& text) {
-  for (const Finding& finding : findings_)
-    if (finding.line == line_ && finding.text == text) return;
-  findings_.push_back({line_, false, text});
+  if (!reported(&text)) findings_.push_back({line_, false, text, 0});
 }
 
 void OperandRewriter::error(const std::string& text) {
-  for (const Finding& finding : findings_)
-    if (finding.line == line_ && finding.text == text) return;
-  findings_.push_back({line_, true, text});
+  if (!reported(&text)) findings_.push_back({line_, true, text, 0});
+}
+
+namespace {
+
+// The tokens split into the blanks before, an optional "#", the expression
+// and the blanks after it.
+struct Pieces {
+  std::size_t begin, end;  // the expression: [begin, end)
+  bool immediate;
+};
+Pieces pieces_of(const std::vector<Token>& tokens) {
+  Pieces p{0, tokens.size(), false};
+  while (p.begin < p.end && is_blank_token(tokens[p.begin])) ++p.begin;
+  while (p.end > p.begin && is_blank_token(tokens[p.end - 1])) --p.end;
+  if (p.begin < p.end && is_punct(tokens[p.begin], '#')) {
+    p.immediate = true;
+    ++p.begin;
+  }
+  return p;
+}
+
+}  // namespace
+
+bool OperandRewriter::known(const std::vector<Token>& tokens, std::size_t begin, std::size_t end,
+                            std::uint16_t& value) const {
+  std::string why;
+  return evaluate(
+      std::vector<Token>(tokens.begin() + static_cast<long>(begin), tokens.begin() + static_cast<long>(end)),
+      [&](const std::string& lower, std::uint16_t& v) {
+        const auto found = book_.values.find(lower);
+        if (found == book_.values.end()) return false;
+        v = found->second;
+        return true;
+      },
+      value, why);
+}
+
+bool OperandRewriter::byte_value(std::vector<Token>& tokens) {
+  const Pieces p = pieces_of(tokens);
+  std::uint16_t value = 0;
+  if (p.begin >= p.end || !known(tokens, p.begin, p.end, value) || value < 0xFF00) return true;
+  // -256 to -1: the other assemblers take the byte, korvax 0 to 255 only.
+  const std::string was = join_tokens(
+      std::vector<Token>(tokens.begin() + static_cast<long>(p.begin), tokens.begin() + static_cast<long>(p.end)));
+  std::vector<Token> out(tokens.begin(), tokens.begin() + static_cast<long>(p.begin));
+  out.push_back(make_token(TOKEN_WORD, "low(" + was + ")"));
+  out.insert(out.end(), tokens.begin() + static_cast<long>(p.end), tokens.end());
+  tokens = std::move(out);
+  note(was + " written as low(" + was + "): korvax takes a byte from 0 to 255 only, and this one is " +
+       std::to_string(static_cast<int>(value) - 0x10000));
+  return true;
 }
 
 bool OperandRewriter::expression(std::vector<Token>& tokens) {
+  // Operators korvax lacks: the value computed where every term is known.
+  const Pieces p = pieces_of(tokens);
+  const bool foreign = std::any_of(
+      tokens.begin() + static_cast<long>(p.begin), tokens.begin() + static_cast<long>(p.end), [](const Token& t) {
+        return (t.kind == TOKEN_WORD && is_operator_word(lower_case(t.text))) ||
+               (t.kind == TOKEN_PUNCT && std::strchr(refused_operator_characters, t.text[0]));
+      });
+  std::uint16_t value = 0;
+  if (foreign && known(tokens, p.begin, p.end, value)) {
+    const std::string was = join_tokens(
+        std::vector<Token>(tokens.begin() + static_cast<long>(p.begin), tokens.begin() + static_cast<long>(p.end)));
+    std::vector<Token> out(tokens.begin(), tokens.begin() + static_cast<long>(p.begin));
+    out.push_back(make_token(TOKEN_NUMBER, hex_text(value)));
+    out.insert(out.end(), tokens.begin() + static_cast<long>(p.end), tokens.end());
+    tokens = std::move(out);
+    note(was + " computed as " + hex_text(value) + ": korvax has no such operator");
+    return true;
+  }
   // Two terms written together ("','B", "x'a'") would run into one word once rewritten.
   const auto is_term = [](const Token& t) {
     return t.kind == TOKEN_WORD || t.kind == TOKEN_NUMBER || t.kind == TOKEN_STRING || t.kind == TOKEN_CHARS;
@@ -277,12 +355,19 @@ bool OperandRewriter::single(const Token& token, const Token* next, std::vector<
       return false;
     }
     if (here.empty()) {
-      here = book_.unique_name("here_" + std::to_string(line_));
+      here = book_.unique_name("here_" + std::to_string(here_number));
       here_made = true;
     }
     note(std::string("$ written as ") + (here_made ? "the new label " : "the statement's label ") + here);
     out.push_back(make_token(TOKEN_WORD, here));
     return true;
+  }
+  if (c == '.' && !out.empty() && (out.back().kind == TOKEN_NUMBER || out.back().kind == TOKEN_WORD) && next &&
+      (next->kind == TOKEN_NUMBER || next->kind == TOKEN_WORD)) {
+    // Written out, the term and the dot would read as one bit form ("'00'.4" as 3030h.4).
+    error(out.back().text + ". is no term of this dialect: write the bit's address");
+    out.push_back(token);
+    return false;
   }
   if (std::strchr(refused_operator_characters, c)) {
     error(std::string("operator ") + c + ": korvax has only + - * / and low( ) high( ); compute the value");
@@ -347,8 +432,7 @@ bool OperandRewriter::name(const Token& token, std::vector<Token>& out) {
   if (book_.chip->lookup_value(lower.c_str(), &byte) == 0) return true;
   int address = NOT_ON_CHIP;
   if (borrowed_sfr(lower, token.text, address)) return true;
-  for (const Finding& finding : findings_)
-    if (finding.line == line_ && finding.error) return false;  // the clash is reported
+  if (reported(nullptr)) return false;  // the clash is reported
 
   // name.n: a bit of a register or byte that the program or the table names.
   const std::size_t dot = lower.find('.');
@@ -426,6 +510,12 @@ bool OperandRewriter::instruction_operand(std::vector<Token>& tokens) {
       text += tokens[i].text;
     }
     const std::string lower = lower_case(text);
+    static const char* const indirect[] = {"@r0", "@r1", "@dptr", "@a+dptr", "@a+pc", "@dptr+a", "@pc+a"};
+    if (std::none_of(std::begin(indirect), std::end(indirect), [&](const char* form) { return lower == form; })) {
+      // Joined, other text could turn into something else ("/ /" into a comment).
+      error(text + " is no indirect operand: korvax has @R0, @R1, @DPTR, @A+DPTR and @A+PC");
+      return false;
+    }
     std::string rewritten = text;
     if (lower == "@dptr+a") rewritten = in_case_of("@a+dptr", text);
     if (lower == "@pc+a") rewritten = in_case_of("@a+pc", text);
@@ -438,7 +528,8 @@ bool OperandRewriter::instruction_operand(std::vector<Token>& tokens) {
     tokens = std::move(out);
     return true;
   }
-  return expression(tokens);
+  if (!expression(tokens)) return false;
+  return wide_immediate || !pieces_of(tokens).immediate || byte_value(tokens);
 }
 
 bool OperandRewriter::db_item(std::vector<Token>& tokens) {
@@ -446,7 +537,7 @@ bool OperandRewriter::db_item(std::vector<Token>& tokens) {
   while (first < last && is_blank_token(tokens[first])) ++first;
   while (last > first && is_blank_token(tokens[last - 1])) --last;
   const bool one_text = last == first + 1 && (tokens[first].kind == TOKEN_STRING || tokens[first].kind == TOKEN_CHARS);
-  if (!one_text) return expression(tokens);
+  if (!one_text) return expression(tokens) && byte_value(tokens);
   const Token& text = tokens[first];
   if (text.kind == TOKEN_CHARS && text.value.size() == 1) {
     std::vector<Token> out(tokens.begin(), tokens.begin() + static_cast<long>(first));

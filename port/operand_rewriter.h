@@ -18,6 +18,7 @@ struct Finding {
   std::size_t line;  // 1-based input line
   bool error;
   std::string text;
+  std::size_t file;  // which file of the program
 };
 
 // What the conversion of one program knows about its names.
@@ -43,6 +44,7 @@ struct NameBook {
 
   // `base`, or base_2, base_3 ... : a name the program does not use yet, now taken.
   std::string unique_name(const std::string& base);
+  std::map<std::string, int> next_number;  // by lower-case base: where unique_name goes on
 };
 
 [[nodiscard]] std::string lower_case(const std::string& text);
@@ -63,23 +65,30 @@ NumberResult korvax_number(const std::string& text, std::string& out, std::strin
 class OperandRewriter {
  public:
   OperandRewriter(NameBook& book, std::vector<Finding>& findings, std::size_t line)
-      : book_(book), findings_(findings), line_(line) {}
+      : here_number(line), book_(book), findings_(findings), line_(line) {}
 
   // The label "$" stands for: the statement's own, or made on first use.
   std::string here;
   bool here_made = false;
+  std::size_t here_number;  // the line number a made label is named after
 
   // Each rewrites its tokens in place (blanks at the ends are kept) and
   // returns false when something is refused (an error is reported then).
   bool expression(std::vector<Token>& tokens);
   bool instruction_operand(std::vector<Token>& tokens);
   bool db_item(std::vector<Token>& tokens);
+  // A byte's value of -256 to -1 written as low( ) of it (an 8-bit immediate or a DB item).
+  bool byte_value(std::vector<Token>& tokens);
+  bool wide_immediate = false;  // the instruction's immediate has 16 bits (MOV DPTR)
 
   void note(const std::string& text);
   void error(const std::string& text);
 
  private:
   bool term(const std::vector<Token>& in, std::size_t& i, std::vector<Token>& out);
+  bool known(const std::vector<Token>& tokens, std::size_t begin, std::size_t end, std::uint16_t& value) const;
+  // Whether the line has a finding of `text` already (nullptr: an error).
+  [[nodiscard]] bool reported(const std::string* text) const;
   bool single(const Token& token, const Token* next, std::vector<Token>& out);
   bool name(const Token& token, std::vector<Token>& out);
   bool character_constant(const Token& token, std::vector<Token>& out);

@@ -8,6 +8,7 @@ struct PortCommand {
   PortOptions options;
   std::string input;
   std::string output;  // empty: standard output
+  std::string folder;  // -d: the output folder of a whole program
   bool help = false;
   bool version = false;
 };

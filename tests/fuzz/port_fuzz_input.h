@@ -1,10 +1,11 @@
 // How a korvax-port fuzz input is run: its first byte picks the chip set,
 // --short, --mark-unconverted and the derivative, read by the program's own
-// command-line parser; the rest is the source. Shared by the fuzz target and
+// command-line parser; the rest is the program, one file or several. Shared by the fuzz target and
 // the replay of its findings, with the properties both check.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,35 @@ inline std::size_t overlong_line(const std::string& text) {
   return 0;
 }
 
+// The files of one input: the main file, then each further file after a 1Eh
+// byte, its name on the line the byte starts (a byte no source holds).
+inline std::map<std::string, std::string> port_fuzz_files(const std::string& source, std::string& main) {
+  std::map<std::string, std::string> files;
+  std::size_t end = source.find('\x1e');
+  main = source.substr(0, end);
+  while (end != std::string::npos) {
+    const std::size_t start = end + 1;
+    end = source.find('\x1e', start);
+    const std::string part = source.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::size_t name_end = part.find('\n');
+    if (name_end == std::string::npos || name_end == 0) continue;
+    files.emplace(part.substr(0, name_end), part.substr(name_end + 1));
+  }
+  return files;
+}
+
+// A whole program converted from memory into memory, as -d converts it.
+inline Conversion port_fuzz_program(const std::string& main, const std::map<std::string, std::string>& files,
+                                    PortOptions options) {
+  options.follow_includes = true;
+  return convert_program("in.a51", "in.asm", main, options, [&](const std::string& path, std::string& text) {
+    const auto found = files.find(path);
+    if (found == files.end()) return false;
+    text = found->second;
+    return true;
+  });
+}
+
 // What is wrong with the conversion of one input, or "" when nothing is.
 // Beyond running clean under the sanitizers: every text the program would
 // write keeps within korvax's line length, and a complete conversion
@@ -54,15 +84,33 @@ inline std::string port_fuzz_fault(const std::uint8_t* data, std::size_t size) {
   std::string message;
   if (parse_port_command(static_cast<int>(argv.size()), argv.data(), command, message) != PORT_OK)
     return "options refused: " + message;
-  const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
-  const Conversion first = convert_source(source, command.options);
+  std::string source;
+  const std::map<std::string, std::string> inputs =
+      port_fuzz_files(std::string(reinterpret_cast<const char*>(data + 1), size - 1), source);
+  const Conversion first = port_fuzz_program(source, inputs, command.options);
   const bool written = first.errors == 0 || (command.options.mark_unconverted && !first.text.empty());
-  if (written && overlong_line(first.text))
-    return "line " + std::to_string(overlong_line(first.text)) + " of the output is longer than korvax reads";
+  std::map<std::string, std::string> outputs;
+  for (const ConvertedFile& file : first.files) {
+    if (written && overlong_line(file.text))
+      return "line " + std::to_string(overlong_line(file.text)) + " of " + file.output + " is longer than korvax reads";
+    if (&file != &first.files[0]) outputs[file.output] = file.text;
+  }
   if (first.errors != 0) return "";
-  const Conversion again = convert_source(first.text, command.options);
+  // The text is for the chip set the conversion chose ($MOD517 chooses the 80537's).
+  PortOptions again_options = command.options;
+  std::vector<std::string> chip_args = {"korvax-port", std::string("-") + first.chip_name, "in.a51"};
+  std::vector<char*> chip_argv;
+  for (std::string& arg : chip_args) chip_argv.push_back(arg.data());
+  PortCommand chip_command;
+  if (parse_port_command(static_cast<int>(chip_argv.size()), chip_argv.data(), chip_command, message) == PORT_OK) {
+    again_options.chip = chip_command.options.chip;
+    again_options.chip_name = chip_command.options.chip_name;
+  }
+  const Conversion again = port_fuzz_program(first.text, outputs, again_options);
   if (again.errors != 0) return "the converted text is refused when converted again";
-  if (again.text != first.text) return "the converted text changes when converted again";
+  if (again.files.size() != first.files.size()) return "the converted program has other files when converted again";
+  for (std::size_t k = 0; k < first.files.size(); ++k)
+    if (again.files[k].text != first.files[k].text) return "the converted text changes when converted again";
   if (!again.findings.empty()) return "the converted text gets notes when converted again";
   return "";
 }

@@ -55,8 +55,27 @@ assembler_seeds() {
 
 # The converter's inputs (tests/fuzz/port_fuzz_input.h): an option byte and a
 # source; korvax-port's corpus gives each original and its converted text.
+# project_seeds <corpus>: each whole program of tests/port/projects/ framed
+# as one input: the main file, then each other file after a 1Eh byte and its
+# name on a line of its own (tests/fuzz/port_fuzz_input.h).
+project_seeds() {
+  local corpus="$1" folder file n=0
+  for folder in "$root"/tests/port/projects/*/source; do
+    n=$((n + 1))
+    {
+      option_byte "$n"
+      cat "$folder/main.a51"
+      (cd "$folder" && find . -type f ! -name main.a51 | sort) | while read -r file; do
+        printf '\036%s\n' "${file#./}"
+        cat "$folder/$file"
+      done
+    } > "$corpus/project-$n"
+  done
+}
+
 port_seeds() {
   file_seeds "$1" 0 "$root"/tests/port/corpus/*/source.a51 "$root"/tests/port/corpus/*/expected.asm
+  project_seeds "$1"
   kept_findings "$1" "$root/tests/fuzz/port_regressions"
 }
 

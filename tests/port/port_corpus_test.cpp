@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +102,17 @@ std::string as31_source(const fs::path& folder, const std::string& work) {
   return translated;
 }
 
+// as31 on the translation of work/source.a51 places the bytes of korvax's
+// object file `object` at every address.
+void expect_as31_agrees(const fs::path& folder, const std::string& work, const std::string& object) {
+  const std::string translated = as31_source(folder, work);
+  write_file(work + "/oracle.asm", translated);
+  const RunResult theirs = run_program(work, "as31", {"-Fhex", "-Ooracle.hex", "oracle.asm"});
+  ASSERT_EQ(theirs.status, 0) << theirs.output << theirs.errors << "\n" << translated;
+  const RunResult compared = run_program(work, "srec_cmp", {object, "-intel", "oracle.hex", "-intel"});
+  EXPECT_EQ(compared.status, 0) << compared.output << compared.errors << "\n" << translated;
+}
+
 std::vector<std::string> args_of(const fs::path& folder) {
   std::vector<std::string> args;
   if (fs::exists(folder / "args"))
@@ -163,12 +176,7 @@ TEST_P(ConvertedCorpus, KorvaxAndAs31GiveTheSameBytes) {
   const RunResult ours = run_program(work_, KORVAX_BINARY, korvax_args);
   ASSERT_EQ(ours.status, 0) << read_file(work_ + "/converted.err");
 
-  const std::string translated = as31_source(folder_, work_);
-  write_file(work_ + "/oracle.asm", translated);
-  const RunResult theirs = run_program(work_, "as31", {"-Fhex", "-Ooracle.hex", "oracle.asm"});
-  ASSERT_EQ(theirs.status, 0) << theirs.output << theirs.errors << "\n" << translated;
-  const RunResult compared = run_program(work_, "srec_cmp", {"converted.obj", "-intel", "oracle.hex", "-intel"});
-  EXPECT_EQ(compared.status, 0) << compared.output << compared.errors << "\n" << translated;
+  expect_as31_agrees(folder_, work_, "converted.obj");
 }
 
 // The text of the first fenced block after `heading` in `text`, or "".
@@ -196,6 +204,115 @@ TEST(PortReadme, ExampleIsTheCorpusFolder) {
   EXPECT_NE(readme.find("korvax-port blink.a51 blink.asm\n"), std::string::npos);
 }
 
+// Whole programs under tests/port/projects/: a folder holds source/ (the
+// original files, main.a51 first read), expected/ (the output folder, file
+// for file), expected.notes and optionally args and the oracle files above.
+const std::string projects_dir = std::string(KORVAX_TESTS_DIR) + "/port/projects";
+
+std::map<std::string, std::string> files_under(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), folder).generic_string()] = read_file(entry.path().string());
+  return files;
+}
+
+// The original as the other assemblers read it: each include line replaced by
+// the file it names, looked for beside the including file, in the main
+// file's folder and then in the -I folders.
+std::string flattened(const fs::path& file, const fs::path& root, const std::vector<std::string>& args) {
+  static const std::regex include(
+      R"(^\s*(?:\$include\s*\(\s*([^)\s]+)\s*\)|#include\s*[<"]?([^>"\s]+)[>"]?|include\s+(\S+)).*)",
+      std::regex::icase);
+  std::string text;
+  for (const std::string& line : lines_of(read_file(file.string()))) {
+    std::smatch match;
+    if (!std::regex_match(line, match, include)) {
+      text += line + "\n";
+      continue;
+    }
+    std::string name = match[1].str() + match[2].str() + match[3].str();
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::vector<fs::path> places = {file.parent_path() / name, root / name};
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+      if (args[i] == "-I") places.push_back(root / args[i + 1] / name);
+    const auto found = std::find_if(places.begin(), places.end(), [](const fs::path& p) { return fs::exists(p); });
+    if (found == places.end()) {
+      text += line + "\n";  // a register file korvax-port drops
+      continue;
+    }
+    text += flattened(*found, root, args);
+  }
+  return text;
+}
+
+class PortProject : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(projects_dir) / GetParam();
+    work_ = make_temp_dir("korvax-port-project-" + GetParam());
+    fs::copy(folder_ / "source", work_, fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(work_); }
+
+  RunResult convert(const std::string& dir, const std::string& input, const std::string& out) {
+    std::vector<std::string> args = dir == work_ ? args_of(folder_) : std::vector<std::string>{};
+    for (const std::string& arg : {input, std::string("-d"), out}) args.push_back(arg);
+    return run_program(dir, KORVAX_PORT_BINARY, args);
+  }
+
+  fs::path folder_;
+  std::string work_;
+};
+
+TEST_P(PortProject, GivesTheGoldenFolderTwiceAndConvertsToItself) {
+  const auto expected = files_under(folder_ / "expected");
+  for (int run = 0; run < 2; ++run) {
+    const RunResult result = convert(work_, "main.a51", "out");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, read_file((folder_ / "expected.notes").string()));
+    EXPECT_EQ(files_under(fs::path(work_) / "out"), expected);
+  }
+  const RunResult again = convert(work_ + "/out", "main.asm", "../again");
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.errors, "");
+  EXPECT_EQ(files_under(fs::path(work_) / "again"), expected);
+}
+
+TEST_P(PortProject, KorvaxAndAs31GiveTheSameBytes) {
+  REQUIRE_PROGRAM("as31", "as31");
+  REQUIRE_PROGRAM("srec_cmp", "srecord");
+  REQUIRE_PROGRAM("sed", "sed");
+  const std::string out = work_ + "/out";
+  ASSERT_EQ(convert(work_, "main.a51", "out").status, 0);
+  const RunResult ours = run_program(out, KORVAX_BINARY, {"main.asm", "-o", "-e", "-qx"});
+  ASSERT_EQ(ours.status, 0) << read_file(out + "/main.err");
+
+  write_file(work_ + "/source.a51", flattened(fs::path(work_) / "main.a51", work_, args_of(folder_)));
+  expect_as31_agrees(folder_, work_, "out/main.obj");
+}
+
+std::vector<std::string> folders_in(const std::string& dir) {
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.is_directory()) folders.push_back(entry.path().filename().string());
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+// The README's whole-program example is the readme_example project, file for file.
+TEST(PortReadme, ProgramExampleIsTheProjectFolder) {
+  const std::string readme = read_file(std::string(KORVAX_SOURCE_DIR) + "/README.md");
+  const fs::path folder = fs::path(projects_dir) / "readme_example";
+  for (const auto& [name, text] : files_under(folder / "source"))
+    EXPECT_EQ(block_after(readme, "Before: `" + name + "`"), text) << name;
+  for (const auto& [name, text] : files_under(folder / "expected"))
+    EXPECT_EQ(block_after(readme, "After: `out/" + name + "`"), text) << name;
+  EXPECT_EQ(block_after(readme, "and the report, each line naming its own file"),
+            read_file((folder / "expected.notes").string()));
+  EXPECT_NE(readme.find("korvax-port main.a51 -d out && cd out && korvax main.asm -o\n"), std::string::npos);
+}
+
 std::vector<std::string> corpus_folders(bool converted_only) {
   std::vector<std::string> folders;
   for (const auto& entry : fs::directory_iterator(corpus_dir))
@@ -209,5 +326,6 @@ std::string folder_name(const ::testing::TestParamInfo<std::string>& info) { ret
 
 INSTANTIATE_TEST_SUITE_P(Rules, PortCorpus, ::testing::ValuesIn(corpus_folders(false)), folder_name);
 INSTANTIATE_TEST_SUITE_P(Rules, ConvertedCorpus, ::testing::ValuesIn(corpus_folders(true)), folder_name);
+INSTANTIATE_TEST_SUITE_P(Programs, PortProject, ::testing::ValuesIn(folders_in(projects_dir)), folder_name);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,22 @@ TEST(PortFuzzRegressions, OptionByteChoosesTheCommandLine) {
                                       "in.a51"}));
   EXPECT_EQ(port_fuzz_arguments(0x3c, "in.a51"),
             (std::vector<std::string>{"korvax-port", "-8031", "--derivative=P89V51", "in.a51"}));
+}
+
+// A framed input is a whole program: its files are followed as -d follows them.
+TEST(PortFuzzRegressions, FramedInputIsAProgramOfFiles) {
+  std::string main;
+  const auto files = port_fuzz_files(
+      " nop\n$INCLUDE (a.inc)\n\x1e"
+      "a.inc\nx equ 1\n\x1e"
+      "\nnameless\n",
+      main);
+  EXPECT_EQ(main, " nop\n$INCLUDE (a.inc)\n");
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{"a.inc", "x equ 1\n"}}));
+  const Conversion conversion = port_fuzz_program(main, files, PortOptions());
+  ASSERT_EQ(conversion.files.size(), 2u);
+  EXPECT_EQ(conversion.files[0].text, " nop\n#include a.inc\n");
+  EXPECT_EQ(conversion.files[1].text, "x equ 1\n");
 }
 
 }  // namespace

@@ -1,23 +1,23 @@
 ; what has no faithful korvax form is refused, one error per line
         ORG     0
-;korvax-port: not converted: count   SET     5
-;korvax-port: not converted: delay   MACRO
-;korvax-port: not converted:         NOP
-;korvax-port: not converted:         ENDM
-;korvax-port: not converted:         IF      count
-;korvax-port: not converted:         ENDIF
+
+;delay   MACRO
+;        NOP
+;        ENDM
+
+
 ;korvax-port: not converted:         RSEG    code_seg
-;korvax-port: not converted:         DSEG    AT 30H
+
 ;korvax-port: not converted:         PUBLIC  start
 ;korvax-port: not converted:         EXTRN   CODE (far_away)
 ;korvax-port: not converted: start:  MOV     A,#10 MOD 3
-;korvax-port: not converted:         MOV     A,#1 SHL 4
-;korvax-port: not converted:         MOV     A,#0FH AND 3
-;korvax-port: not converted:         MOV     A,#5 & 3
+        MOV     A,#10h
+        MOV     A,#03h
+        MOV     A,#01h
 ;korvax-port: not converted:         MOV     A,WDTRST2
 ;korvax-port: not converted: $INCLUDE (mydefs.inc)
 ;korvax-port: not converted: #define LIMIT 4
-;korvax-port: not converted: buffer  EQU     R7
+
 ;korvax-port: not converted:         MOV     A,#'ABC'
 ;korvax-port: not converted:         SETB    31H.2
 ;korvax-port: not converted:         SETB    ACC.9

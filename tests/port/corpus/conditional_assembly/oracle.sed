@@ -1,0 +1,12 @@
+9s/COUNT/3/
+14s/COUNT/4/
+s/\bbuf\b/R7/g
+s/\bptr\b/R0/g
+4,6d
+8d
+10,13d
+15,18d
+20,23d
+25,28d
+30,32d
+34,35d
