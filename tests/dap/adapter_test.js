@@ -21,14 +21,23 @@ const BLINK = program('blink.asm');
 const INTERRUPTS = program('interrupts.asm');
 const ISR = program('isr.inc');
 
-async function start() {
-  const client = new DebugClient(adapter, '--stdio', 'korvax');
+// Every adapter a case starts ends with the case, also when it fails early.
+const started = [];
+test.afterEach(() => {
+  for (const client of started.splice(0)) client.stopAdapter();
+});
+
+async function start(command = adapter, argument = '--stdio') {
+  const client = new DebugClient(command, argument, 'korvax');
   client.defaultTimeout = 20000;
   await client.start();
+  started.push(client);
   return client;
 }
 
-// Launch with breakpoints set once the adapter is ready, then run.
+// Launch with breakpoints set once the adapter is ready, then run. The first
+// stop is awaited as client.firstStop: the adapter may send it together with
+// the answer to configurationDone, before a later listener would be there.
 async function launchWith(client, launchArgs, breakpoints = {}) {
   const ready = client.waitForEvent('initialized');
   await client.launch(launchArgs);
@@ -38,6 +47,8 @@ async function launchWith(client, launchArgs, breakpoints = {}) {
     const response = await client.setBreakpointsRequest({ source: { path: file }, breakpoints: lines.map((line) => (typeof line === 'number' ? { line } : line)) });
     answers[file] = response.body.breakpoints;
   }
+  client.firstStop = client.waitForEvent('stopped');
+  client.firstStop.catch(() => {});  // a case that never stops disconnects first
   await client.configurationDoneRequest();
   return answers;
 }
@@ -62,7 +73,7 @@ test('a line breakpoint without code moves to the next line and is hit with its 
   const client = await start();
   const answers = await launchWith(client, { program: BLINK }, { [BLINK]: [31] });
   assert.deepStrictEqual([answers[BLINK][0].verified, answers[BLINK][0].line], [true, 33]);
-  const event = await client.waitForEvent('stopped');
+  const event = await client.firstStop;
   assert.strictEqual(event.body.reason, 'breakpoint');
   const frames = await top(client);
   assert.deepStrictEqual(frames.map((f) => [f.name, f.line]), [['delay', 33], ['main_loop+2', 28]]);
@@ -78,7 +89,7 @@ test('a line breakpoint without code moves to the next line and is hit with its 
 test('next steps over calls, stepIn enters them, stepOut returns to the caller', async () => {
   const client = await start();
   await launchWith(client, { program: BLINK }, { [BLINK]: [28] });
-  await client.waitForEvent('stopped');
+  await client.firstStop;
   await stopAfter(client, client.nextRequest({ threadId: 1 }));
   assert.strictEqual((await top(client))[0].line, 29);
   await stopAfter(client, client.nextRequest({ threadId: 1 }));  // sjmp main_loop
@@ -94,7 +105,7 @@ test('next steps over calls, stepIn enters them, stepOut returns to the caller',
 test('step back and reverse continue land where the forward run was', async () => {
   const client = await start();
   await launchWith(client, { program: INTERRUPTS }, { [INTERRUPTS]: [21] });
-  await client.waitForEvent('stopped');
+  await client.firstStop;
   const first = await evaluate(client, 'pc');
   const firstR7 = await evaluate(client, 'r7');
   await stopAfter(client, client.continueRequest({ threadId: 1 }));
@@ -117,7 +128,7 @@ test('a breakpoint in an included interrupt routine shows the interrupt on the s
   const client = await start();
   const answers = await launchWith(client, { program: INTERRUPTS }, { [ISR]: [3] });
   assert.strictEqual(answers[ISR][0].verified, true);
-  await client.waitForEvent('stopped');
+  await client.firstStop;
   const frames = await top(client);
   assert.strictEqual(frames[0].source.path, ISR);
   assert.strictEqual(frames[0].line, 3);
@@ -135,7 +146,7 @@ test('conditions, hit counts, logpoints, function and data breakpoints', async (
   await launchWith(client, { program: INTERRUPTS }, {
     [INTERRUPTS]: [{ line: 21, condition: 'r7 == 2' }, { line: 23, logMessage: 'r7={r7} 31h={[31h]}' }],
   });
-  await client.waitForEvent('stopped');
+  await client.firstStop;
   assert.strictEqual(await evaluate(client, 'r7'), '0x02 (2)');
   const logged = client.assertOutput('console', 'r7=0x02 (2) 31h=');
   await client.setBreakpointsRequest({ source: { path: INTERRUPTS }, breakpoints: [{ line: 23, logMessage: 'r7={r7} 31h={[31h]}' }] });
@@ -160,7 +171,7 @@ test('the serial port: output events, and repl text to the receiver', async () =
   const greeting = client.assertOutput('stdout', 'Hello from the 8051!\r\n');
   await launchWith(client, { program: program('hello_uart.asm') });
   await greeting;
-  const paused = await client.waitForEvent('stopped');
+  const paused = await client.firstStop;
   assert.strictEqual(paused.body.reason, 'pause');  // the final sjmp with nothing left to do
   await client.disconnectRequest();
 
@@ -177,7 +188,7 @@ test('the serial port: output events, and repl text to the receiver', async () =
 test('setVariable changes registers, flags and input pins; memory and disassembly', async () => {
   const client = await start();
   await launchWith(client, { program: BLINK, stopOnEntry: true });
-  const entry = await client.waitForEvent('stopped');
+  const entry = await client.firstStop;
   assert.strictEqual(entry.body.reason, 'entry');
   const scopes = (await client.scopesRequest({ frameId: 0 })).body.scopes;
   const ref = (name) => scopes.find((s) => s.name === name).variablesReference;
@@ -220,7 +231,11 @@ test('requests before launch, unknown requests and a client that disconnects whi
   await client.initializeRequest();
   await assert.rejects(client.stackTraceRequest({ threadId: 1 }), /before the program is launched/);
   await assert.rejects(client.customRequest('frobnicate'), /does not know the request frobnicate/);
-  await launchWith(client, { program: BLINK });
+  // Running with no breakpoint: the client leaves while the program runs.
+  const ready = client.waitForEvent('initialized');
+  await client.launchRequest({ program: BLINK });
+  await ready;
+  await client.configurationDoneRequest();
   await client.disconnectRequest();
 });
 
@@ -265,11 +280,9 @@ test("the VS Code extension's launch configurations start the adapter as the ext
     for (const name of Object.keys(completed))
       if (!['type', 'request', 'name'].includes(name))
         assert.ok(name in contributed.configurationAttributes.launch.properties, `${name} is not a documented attribute`);
-    const client = new DebugClient(launch.command, launch.args[0] || '--stdio', 'korvax');
-    await client.start();
-    const stopped = client.waitForEvent('stopped');
+    const client = await start(launch.command, launch.args[0] || '--stdio');
     await launchWith(client, { ...completed, stopOnEntry: true });
-    assert.strictEqual((await stopped).body.reason, 'entry');
+    assert.strictEqual((await client.firstStop).body.reason, 'entry');
     assert.strictEqual((await top(client))[0].source.path, BLINK);
     await client.disconnectRequest();
   }
@@ -313,7 +326,7 @@ test('a walk through the blinker stops where s51 does, register for register', {
   let console = '';
   client.on('output', (event) => { if (event.body.category === 'console') console += event.body.output; });
   await launchWith(client, { program: BLINK, stopOnEntry: true });
-  await client.waitForEvent('stopped');
+  await client.firstStop;
   const number = async (expression) => {
     const text = await evaluate(client, expression);
     return /^0x/.test(text) ? parseInt(text, 16) : Number(text);
@@ -332,7 +345,7 @@ test('a walk through the blinker stops where s51 does, register for register', {
 test('instruction breakpoints, run to a line, restart and the exception stops', async () => {
   const client = await start();
   await launchWith(client, { program: BLINK, stopOnEntry: true });
-  await client.waitForEvent('stopped');
+  await client.firstStop;
   const set = await client.customRequest('setInstructionBreakpoints', { breakpoints: [{ instructionReference: '0x0038' }] });
   assert.strictEqual(set.body.breakpoints[0].verified, true);
   const hit = await stopAfter(client, client.continueRequest({ threadId: 1 }));
@@ -350,7 +363,7 @@ test('instruction breakpoints, run to a line, restart and the exception stops', 
 
   const faulty = await start();
   await launchWith(faulty, { program: program('fault.asm') });
-  const fault = await faulty.waitForEvent('stopped');
+  const fault = await faulty.firstStop;
   assert.strictEqual(fault.body.reason, 'exception');
   assert.match(fault.body.description, /Undefined opcode A5h at 0003h/);
   const info = await faulty.exceptionInfoRequest({ threadId: 1 });
@@ -364,8 +377,9 @@ test('the opt-in stack filter stops when SP passes the chosen limit', async () =
   await client.launch({ program: program('recursion.asm') });
   await ready;
   await client.setExceptionBreakpointsRequest({ filters: [], filterOptions: [{ filterId: 'stack', condition: '70h' }] });
+  const stopping = client.waitForEvent('stopped');
   await client.configurationDoneRequest();
-  const stopped = await client.waitForEvent('stopped');
+  const stopped = await stopping;
   assert.strictEqual(stopped.body.reason, 'exception');
   assert.match(stopped.body.description, /SP above 70h/);
   assert.strictEqual(await evaluate(client, 'sp'), '0x72 (114)');
