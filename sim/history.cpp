@@ -37,13 +37,8 @@ void History::record_recent() {
 
 std::uint64_t History::earliest() const { return snapshots_.front().position; }
 
-Event History::step() {
-  // Through a future already recorded, the pins driven then are driven again.
-  if (position_ < frontier_) {
-    auto at = std::lower_bound(inputs_.begin(), inputs_.end(), position_,
-                               [](const Input& input, std::uint64_t position) { return input.position < position; });
-    for (; at != inputs_.end() && at->position == position_; ++at) machine_.drive_pin(at->port, at->bit, at->level);
-  }
+// The copies this step is due for.
+void History::record_when_due() {
   if (position_ == next_record_) {
     record();
     next_record_ += interval_;
@@ -52,6 +47,16 @@ Event History::step() {
     record_recent();
     next_recent_ += recent_interval_;
   }
+}
+
+Event History::step() {
+  // Through a future already recorded, the pins driven then are driven again.
+  if (position_ < frontier_) {
+    auto at = std::lower_bound(inputs_.begin(), inputs_.end(), position_,
+                               [](const Input& input, std::uint64_t position) { return input.position < position; });
+    for (; at != inputs_.end() && at->position == position_; ++at) machine_.drive_pin(at->port, at->bit, at->level);
+  }
+  record_when_due();
   // Between two of these steps only the machine's own calls change it, so
   // its devices' quiet stretch holds.
   Event event = machine_.step_once();
@@ -70,14 +75,7 @@ Event History::run(std::uint64_t cycle_limit) {
       continue;
     }
     // At full speed up to the next copy.
-    if (position_ == next_record_) {
-      record();
-      next_record_ += interval_;
-    }
-    if (position_ == next_recent_) {
-      record_recent();
-      next_recent_ += recent_interval_;
-    }
+    record_when_due();
     std::uint64_t steps = 0;
     Event event = machine_.run_steps(std::min(next_record_, next_recent_) - position_, cycle_limit, &steps);
     position_ += steps;

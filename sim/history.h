@@ -62,6 +62,7 @@ class History {
   void record();
   void record_recent();
   void schedule_records();
+  void record_when_due();
   void forget_future();
   void replay_to(std::uint64_t target, std::uint64_t* last_breakpoint, const Snapshot& from);
   std::size_t snapshot_at_or_before(std::uint64_t target) const;
