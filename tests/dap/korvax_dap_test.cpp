@@ -23,9 +23,9 @@ TEST(DebugAdapter, PassesTheClientLibrarysWalks) {
   }
   RunResult result = run_program(
       here, "node",
-      {"--test-reporter=spec", here + "/adapter_test.js", KORVAX_DAP_BINARY, make_temp_dir("dap"), KORVAX_BINARY});
+      {"--test-reporter=tap", here + "/adapter_test.js", KORVAX_DAP_BINARY, make_temp_dir("dap"), KORVAX_BINARY});
   EXPECT_EQ(result.status, 0) << result.output << result.errors;
-  EXPECT_NE(result.output.find("\u2139 fail 0"), std::string::npos) << result.output << result.errors;
+  EXPECT_NE(result.output.find("\n# fail 0\n"), std::string::npos) << result.output << result.errors;
 }
 
 }  // namespace
