@@ -174,6 +174,7 @@ class Adapter {
   void on_loaded_sources(const Json& request, const Json& arguments);
 
   bool read_launch(const Json& arguments, LaunchSettings* settings, std::string* error);
+  void refuse_program(const Json& request);
   Json resolve_line_breakpoints(const std::string& path, const Json& requested);
   void arm_line_breakpoints();
   Json source_of(const std::string& path) const;
@@ -445,15 +446,21 @@ void Adapter::on_launch(const Json& request, const Json& arguments) {
     return;
   }
   if (!session_.launch(settings)) {
-    for (const Diagnostic& diagnostic : session_.program().diagnostics())
-      output("stderr",
-             diagnostic.where.path + ":" + std::to_string(diagnostic.where.line) + ": " + diagnostic.text + "\n");
-    output("stderr", session_.program().failure() + "\n");
-    fail(request, session_.program().failure());
+    refuse_program(request);
     return;
   }
   respond(request);
   event("initialized");
+}
+
+// A program that cannot run: its errors by file and line in the console,
+// and the reason as the failed answer.
+void Adapter::refuse_program(const Json& request) {
+  for (const Diagnostic& diagnostic : session_.program().diagnostics())
+    output("stderr",
+           diagnostic.where.path + ":" + std::to_string(diagnostic.where.line) + ": " + diagnostic.text + "\n");
+  output("stderr", session_.program().failure() + "\n");
+  fail(request, session_.program().failure());
 }
 
 void Adapter::on_attach(const Json& request, const Json&) {
@@ -808,10 +815,7 @@ void Adapter::on_restart(const Json& request, const Json& arguments) {
   }
   // The source may have changed: assemble again and place the breakpoints anew.
   if (!session_.launch(settings)) {
-    for (const Diagnostic& diagnostic : session_.program().diagnostics())
-      output("stderr",
-             diagnostic.where.path + ":" + std::to_string(diagnostic.where.line) + ": " + diagnostic.text + "\n");
-    fail(request, session_.program().failure());
+    refuse_program(request);
     return;
   }
   for (const auto& [path, requested] : line_requests_) {
