@@ -37,6 +37,9 @@ EMSCRIPTEN_KEEPALIVE Handle* sim_create(int chip, double crystal_hz) {
 
 EMSCRIPTEN_KEEPALIVE void sim_destroy(Handle* handle) { delete handle; }
 
+// The machine itself, for the other C functions linked into this module.
+EMSCRIPTEN_KEEPALIVE sim::Machine* sim_machine(Handle* handle) { return &handle->machine; }
+
 // Loads an Intel HEX object file and resets; null when it loaded, else the
 // loader's message ("line 3: ...").
 EMSCRIPTEN_KEEPALIVE const char* sim_load_hex(Handle* handle, const char* text) {
