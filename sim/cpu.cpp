@@ -351,9 +351,13 @@ template <bool WhenZero>
 void op_jump_zero(Machine& m, std::uint8_t) {
   jump_relative_if(m, (a_of(m) == 0) == WhenZero);
 }
+// The bit is tested in the second cycle, so a flag a device sets in the
+// first (a timer's overflow) is seen, as s51 sees it.
 template <bool WhenSet>
 void op_jump_bit(Machine& m, std::uint8_t) {
-  bool bit = m.read_bit(m.fetch());
+  std::uint8_t address = m.fetch();
+  m.spend_cycles(1);
+  bool bit = m.read_bit(address);
   jump_relative_if(m, bit == WhenSet);
 }
 // JBC reads a port bit's latch and clears the bit only when it jumps.

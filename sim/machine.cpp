@@ -63,6 +63,9 @@ void Machine::load(const std::vector<std::uint8_t>& code, const std::vector<bool
   code_.resize(CODE_SIZE, 0);
   loaded_.assign(loaded.begin(), loaded.end());
   loaded_.resize(CODE_SIZE, 0);
+  // A byte no record gave reads FFh, as erased EPROM and flash do (MOVC).
+  for (std::size_t address = 0; address < CODE_SIZE; ++address)
+    if (!loaded_[address]) code_[address] = 0xFF;
   reset();
 }
 
@@ -289,7 +292,7 @@ void Machine::port_written(int port, std::uint8_t old_pins) {
 
 // The devices count the instruction's cycles after it ran. Requests that the
 // devices raise before the last of them count for this instruction's poll.
-void Machine::advance(int cycles) {
+void Machine::advance(int cycles, bool ends) {
   if (s.cycles + static_cast<std::uint64_t>(cycles) <= quiet_until_) {
     // Nothing has changed since the devices were found quiet.
     s.cycles += static_cast<std::uint64_t>(cycles);
@@ -297,14 +300,19 @@ void Machine::advance(int cycles) {
     if (quiet_ticks_) Uart::skip(*this, static_cast<std::uint64_t>(cycles) * static_cast<std::uint64_t>(quiet_ticks_));
     return;
   }
-  tick_devices(cycles);
+  tick_devices(cycles, ends);
 }
 
-void Machine::tick_devices(int cycles) {
+void Machine::spend_cycles(int cycles) {
+  advance(cycles, false);
+  spent_ += cycles;
+}
+
+void Machine::tick_devices(int cycles, bool ends) {
   bool timers = Timers::active(*this, timer2_);
   bool uart = Uart::active(*this);
   if (quiet(cycles, timers, uart)) {
-    skip(cycles, timers, uart);
+    skip(cycles, timers, uart, ends);
     // They stay quiet until a timer overflows or a pin event comes, unless
     // the program or the outside changes them first (devices_changed).
     quiet_until_ = timers ? s.cycles + Timers::quiet_cycles(*this, timer2_) : UINT64_MAX;
@@ -324,7 +332,7 @@ void Machine::tick_devices(int cycles) {
     InterruptController::sample_pins(*this);
     Overflows overflows = timers ? Timers::tick(*this, timer2_) : Overflows{};
     if (uart || timers) Uart::tick(*this, overflows);
-    if (polling_ && i + 1 < cycles)
+    if (polling_ && (i + 1 < cycles || !ends))
       raised_ = static_cast<std::uint8_t>(raised_ | (InterruptController::requests(*this) & ~before));
   }
   // Idle timers still sample their pins, so that starting one later sees
@@ -344,10 +352,10 @@ bool Machine::quiet(int cycles, bool timers, bool uart) const {
 
 // The cycles of a quiet stretch at once, with the same effects as ticking
 // them one by one.
-void Machine::skip(int cycles, bool timers, bool uart) {
+void Machine::skip(int cycles, bool timers, bool uart, bool ends) {
   std::uint8_t before = polling_ ? InterruptController::requests(*this) : 0;
   InterruptController::sample_pins(*this);
-  if (polling_ && cycles > 1)
+  if (polling_ && (cycles > 1 || !ends))
     raised_ = static_cast<std::uint8_t>(raised_ | (InterruptController::requests(*this) & ~before));
   auto count = static_cast<std::uint32_t>(cycles);
   s.cycles += count;
@@ -384,10 +392,11 @@ Event Machine::step_once() {
   } else {
     std::uint16_t pc = s.pc;
     if (!loaded_[pc]) return Event::OUTSIDE_CODE;
+    spent_ = 0;
     int cycles = execute(*this);
     if (cycles == 0) return Event::UNDEFINED_OPCODE;
     ++s.instructions;
-    advance(cycles);
+    advance(cycles - spent_);
     // A port written now reaches the samplers from the next cycle on: the
     // quiet stretch found with the old latches ends here.
     for (int port = 0; port < 4; ++port)

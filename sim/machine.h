@@ -171,13 +171,18 @@ class Machine {
 
   // For devices that report to the observer.
   [[nodiscard]] Observer* observer() const { return observer_; }
+  // The devices count the first `cycles` of the instruction in progress
+  // before it goes on (JB and JNB test their bit in their second cycle).
+  void spend_cycles(int cycles);
 
  private:
   void apply_pin_events();
-  void advance(int cycles);
-  void tick_devices(int cycles);
+  // `ends`: the cycles end the instruction, so the last one raises no
+  // request for its poll.
+  void advance(int cycles, bool ends = true);
+  void tick_devices(int cycles, bool ends);
   [[nodiscard]] bool quiet(int cycles, bool timers, bool uart) const;
-  void skip(int cycles, bool timers, bool uart);
+  void skip(int cycles, bool timers, bool uart, bool ends);
   Event step_once();
   // Something the devices depend on may have changed: the next advance
   // checks again whether they only count.
@@ -200,6 +205,7 @@ class Machine {
   std::uint8_t sampled_latches_[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // the port latches before the instruction in progress
   bool polling_ = false;                                        // this step ends with an interrupt poll
   std::uint8_t raised_ = 0;  // requests the devices raised before the step's last cycle
+  int spent_ = 0;            // cycles of the instruction in progress already counted
   // Up to this cycle the devices only count (see advance): the timers of
   // quiet_timers_ (Timers::counting) and quiet_ticks_ baud ticks a cycle.
   // Meanwhile IE and the request flags stay as they were then.

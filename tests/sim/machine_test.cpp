@@ -107,6 +107,11 @@ TEST(Machine, MemoryMapCorners) {
   finish(with_128);
   EXPECT_EQ(with_128.acc(), 0xFF);
   EXPECT_EQ(with_128.sfr(sim::P1), 0x0F);
+
+  // Code memory that no record gave reads FFh, as an erased chip does.
+  Machine erased = boot("mov dptr,#8100h\n clr a\n movc a,@a+dptr");
+  finish(erased);
+  EXPECT_EQ(erased.acc(), 0xFF);
 }
 
 TEST(Machine, ReadModifyWriteReadsTheLatchAndMovReadsThePins) {

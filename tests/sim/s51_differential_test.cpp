@@ -718,6 +718,18 @@ std::string polling_program(const std::string& setup, const std::string& pulse =
 }
 // clang-format on
 
+// Timer 0 polled by JNB or JB, which s51 tests in its second cycle: an
+// overflow in the first cycle is seen by the same instruction.
+// clang-format off
+std::string bit_polling_program(const std::string& setup, const char* test) {
+  return "        org  0\n        ljmp start\n"
+         "        org  40h\n"
+         "start:  mov  sp,#5fh\n" + setup + "wait:   " + test + "\n"
+         "        clr  tf0\n        ljmp at0\n"
+         "        org  100h\nat0:    ljmp wait\n";
+}
+// clang-format on
+
 TEST(S51Differential, TimersOverflowAtTheCyclesOfS51) {
   // clang-format off
   const TraceCase cases[] = {
@@ -758,6 +770,19 @@ TEST(S51Differential, TimersOverflowAtTheCyclesOfS51) {
       // PortWritesReachCountersAndInterruptsInTheNextCycle.
       {"timer 0 gated by INT0", polling_program(
            "        mov  tmod,#09h\n        mov  th0,#0ffh\n        mov  tl0,#0f8h\n        setb tr0\n", "cpl  p3.2"),
+       {TF0_SEEN}, 3},
+      // Each start value puts the overflow in another cycle of the loop's test.
+      {"timer 0 polled by jnb, overflow in its first cycle", bit_polling_program(
+           "        mov  tmod,#01h\n        mov  th0,#0ffh\n        mov  tl0,#0f0h\n        setb tr0\n",
+           "jnb  tf0,wait"),
+       {TF0_SEEN}, 3},
+      {"timer 0 polled by jnb, overflow in its second cycle", bit_polling_program(
+           "        mov  tmod,#01h\n        mov  th0,#0ffh\n        mov  tl0,#0f1h\n        setb tr0\n",
+           "jnb  tf0,wait"),
+       {TF0_SEEN}, 3},
+      {"timer 0 polled by jb", bit_polling_program(
+           "        mov  tmod,#01h\n        mov  th0,#0ffh\n        mov  tl0,#0f0h\n        setb tr0\n",
+           "jb   tf0,seen\n        sjmp wait\nseen:"),
        {TF0_SEEN}, 3},
   };
   // clang-format on
