@@ -42,6 +42,8 @@ struct DirectiveRow {
 };
 
 constexpr const char* MACRO = "macros are not converted: expand the macro by hand";
+constexpr const char* DEFINE =
+    "a #define with parameters or without a text is not converted: write what it stands for at each use";
 constexpr const char* CONDITIONAL = "conditional assembly is not converted: keep the lines you need";
 constexpr const char* SEGMENTS = "relocatable segments are not converted: place the code with CSEG AT or ORG";
 constexpr const char* MODULES = "separate modules are not converted: korvax assembles one program";
@@ -397,6 +399,54 @@ bool holds_statement(const std::string& text) {
   return false;
 }
 
+// "#define NAME ...": the name it defines.
+bool defined_by_define(const std::vector<Token>& code, std::string& name) {
+  const std::vector<std::size_t> at = non_blank(code);
+  if (at.size() < 3 || !is_punct(code[at[0]], '#') || at[1] != at[0] + 1 || lower_case(code[at[1]].text) != "define" ||
+      code[at[2]].kind != TOKEN_WORD || code[at[2]].text.find('.') != std::string::npos)
+    return false;
+  name = code[at[2]].text;
+  return true;
+}
+
+// "#define NAME text" with a name and a text, and no parameters.
+bool simple_define(const std::vector<Token>& code, std::string& name, std::string& text) {
+  const std::vector<std::size_t> at = non_blank(code);
+  if (at.size() < 4 || !defined_by_define(code, name) || at[3] == at[2] + 1)
+    return false;  // "#define F(x) ..." has its parenthesis right after the name
+  text = trimmed(std::vector<Token>(code.begin() + static_cast<long>(at[3]), code.end()));
+  return true;
+}
+
+// The #define names of `line` written as their texts (case as C's
+// preprocessor takes it: exactly as defined), again in what they give, a few
+// rounds deep.
+template <typename LineName>
+void written_out_defines(Line& line, const std::map<std::string, std::pair<std::string, std::size_t>>& defines,
+                         const LineName& own_line) {
+  for (int round = 0; round < 8; ++round) {
+    bool changed = false;
+    std::string text;
+    for (const Token& token : line.scanned.code) {
+      // C reads LED.0 as LED and .0: the name before a dot stands alone.
+      const std::string head = token.text.substr(0, token.text.find('.'));
+      const auto found = token.kind == TOKEN_WORD ? defines.find(head) : defines.end();
+      if (found == defines.end()) {
+        text += token.text;
+        continue;
+      }
+      line.pre_notes.push_back(head + " written as " + found->second.first + ", its #define on line " +
+                               own_line(found->second.second));
+      text += found->second.first + token.text.substr(head.size());
+      changed = true;
+    }
+    if (!changed) return;
+    bool in_comment = false;
+    line.scanned.code = scan_line(text, in_comment).code;
+    line.statement = parse_statement(line.scanned.code);
+  }
+}
+
 // Macros expanded in place: MACRO ... ENDM (with LOCAL and EXITM), MAC ...
 // ENDMAC with %0..%9, and REPT, IRP and IRPC. A definition and a call stay as
 // comments; the lines of an expansion follow the call and are reported at
@@ -431,6 +481,18 @@ class MacroExpander {
     return word == "macro" || word == "rept" || word == "irp" || word == "irpc";
   }
   static std::vector<Token> operands(const Line& line) { return operands_of(line); }
+  // A MAC macro may be called as name(a, b): the parentheses round all the
+  // operands are the call's, not the first operand's.
+  static std::vector<Token> call_operands(std::vector<Token> tokens, const Macro& macro) {
+    if (!macro.percent || tokens.size() < 2 || !is_punct(tokens.front(), '(') || !is_punct(tokens.back(), ')'))
+      return tokens;
+    int depth = 0;
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+      if (is_punct(tokens[i], '(')) ++depth;
+      if (is_punct(tokens[i], ')') && --depth == 0) return tokens;  // (a)+(b): not one group
+    }
+    return std::vector<Token>(tokens.begin() + 1, tokens.end() - 1);
+  }
 
   // The operands of a call or an IRP list: split at commas, blanks trimmed,
   // <...> undone.
@@ -607,7 +669,10 @@ class MacroExpander {
       result.push_back(std::move(line));
       return;
     }
-    const bool mac_form = word == "mac" && st.kind == ST_UNKNOWN;
+    // MAC name ... ENDMAC, or name MAC ... ENDMAC.
+    const bool named_mac = st.kind == ST_UNKNOWN && st.label == std::string::npos && word != "mac" &&
+                           lower_case(trimmed(operands(line))) == "mac";
+    const bool mac_form = (word == "mac" && st.kind == ST_UNKNOWN) || named_mac;
     if ((word == "macro" && st.kind == ST_DIRECTIVE && st.label != std::string::npos) || mac_form ||
         ((word == "rept" || word == "irp" || word == "irpc") && st.kind == ST_DIRECTIVE)) {
       const std::size_t end = block_end(lines, i, mac_form ? "endmac" : "endm");
@@ -622,6 +687,8 @@ class MacroExpander {
       if (word == "macro") {
         name = lower_case(line.scanned.code[st.label].text);
         for (const std::string& item : items) macro.params.push_back(lower_case(item));
+      } else if (named_mac) {
+        name = word;
       } else if (mac_form) {
         name = items.empty() ? "" : lower_case(items[0]);
       }
@@ -659,7 +726,7 @@ class MacroExpander {
         return;
       }
       const Line call = line;
-      const std::vector<std::string> args = arguments(operands(call));
+      const std::vector<std::string> args = arguments(call_operands(operands(call), found->second));
       as_comment(line, "macro " + word + " expanded here");
       const std::size_t at = result.size();
       result.push_back(std::move(line));
@@ -1066,8 +1133,12 @@ void Converter::follow(std::size_t at, const std::string& written, std::size_t d
     const std::string normal = place.lexically_normal().string();
     if (std::find(looked.begin(), looked.end(), normal) != looked.end()) continue;
     looked.push_back(normal);
-    if (reader_ && reader_(normal, text)) {
-      found = normal;
+    std::string real = normal;
+    if (reader_ && reader_(real, text)) {
+      found = real;
+      if (real != normal)
+        lines_[at].pre_notes.push_back(written + " found as " + fs::path(real).filename().string() +
+                                       ": the names differ only in case");
       break;
     }
   }
@@ -1124,8 +1195,23 @@ void Converter::follow(std::size_t at, const std::string& written, std::size_t d
 
 // The word that opens, turns or closes a conditional part ("if", "ifdef",
 // "ifndef", "else", "endif"; also as $ controls), or "".
+// The token of the word that makes `line` a conditional line: the keyword,
+// or for the C preprocessor's forms (#ifdef ...) the word after the "#".
+std::size_t conditional_at(const Line& line) {
+  const Statement& st = line.statement;
+  if (st.kind != ST_HASH) return st.keyword;
+  const std::vector<std::size_t> at = non_blank(line.scanned.code);
+  return at[0] + 1 < line.scanned.code.size() ? at[0] + 1 : std::string::npos;
+}
+
 std::string conditional_word(const Line& line) {
   const Statement& st = line.statement;
+  if (st.kind == ST_HASH) {
+    const std::size_t at = conditional_at(line);
+    const std::string word = at == std::string::npos ? "" : lower_case(line.scanned.code[at].text);
+    if (word == "if" || word == "ifdef" || word == "ifndef" || word == "else" || word == "endif") return word;
+    return word == "elif" ? "elseif" : "";
+  }
   if (st.keyword == std::string::npos || st.keyword >= line.scanned.code.size()) return "";
   if (st.kind != ST_DIRECTIVE && st.kind != ST_DOLLAR_CONTROL && st.kind != ST_UNKNOWN) return "";
   if (st.label != std::string::npos) return "";
@@ -1150,7 +1236,9 @@ void Converter::preprocess() {
   std::map<std::string, std::uint16_t> values;                         // lower case -> value in force (EQU and SET)
   std::map<std::string, std::size_t> set_line;                         // SET names -> line of the SET in force
   std::map<std::string, std::pair<std::string, std::size_t>> aliases;  // register names
+  std::map<std::string, std::pair<std::string, std::size_t>> defines;  // #define names (as written) -> text, line
   std::set<std::string> defined_above, defined_anywhere;
+  std::set<std::string> c_defined;  // names of the #define lines so far
   for (const Line& line : lines_)
     if (line.statement.label != std::string::npos)
       defined_anywhere.insert(lower_case(line.scanned.code[line.statement.label].text));
@@ -1193,11 +1281,19 @@ void Converter::preprocess() {
         line.pre_notes.push_back(written + " dropped: an earlier branch is taken");
         continue;
       }
-      std::vector<Token> condition(code.begin() + static_cast<long>(line.statement.keyword) + 1, code.end());
+      std::vector<Token> condition(code.begin() + static_cast<long>(conditional_at(line)) + 1, code.end());
       std::uint16_t value = 0;
       std::string why;
       bool known = false;
-      if (word == "ifdef" || word == "ifndef") {
+      if ((word == "ifdef" || word == "ifndef") && line.statement.kind == ST_HASH) {
+        // The C preprocessor's test reads the text once: only the #define
+        // lines above count.
+        const std::string name = lower_case(defined_name(condition));
+        known = !name.empty();
+        value = c_defined.count(name) ? 1 : 0;
+        if (word == "ifndef") value = value ? 0 : 1;
+        why = "it names no one name";
+      } else if (word == "ifdef" || word == "ifndef") {
         const std::string name = lower_case(defined_name(condition));
         known = !name.empty() && (defined_above.count(name) || !defined_anywhere.count(name));
         value = defined_above.count(name) ? 1 : 0;
@@ -1251,6 +1347,22 @@ void Converter::preprocess() {
       line.pre = Line::NOT_ASSEMBLED;
       continue;
     }
+    // #define NAME text: the text written at each later use of NAME (a
+    // define with parameters, or with no text, stays refused).
+    if (std::string name, text; simple_define(code, name, text)) {
+      defines[name] = {text, i};
+      c_defined.insert(lower_case(name));
+      line.pre = Line::DROPPED;
+      line.pre_notes.push_back(written + " dropped: " + name + " is written as " + text + " at each use");
+      continue;
+    }
+    if (std::string name; defined_by_define(code, name) && non_blank(code).size() == 3) {
+      c_defined.insert(lower_case(name));
+      line.pre = Line::DROPPED;
+      line.pre_notes.push_back(written + " dropped: " + name + " is defined from here on, for #ifdef and #ifndef");
+      continue;
+    }
+    if (!defines.empty()) written_out_defines(line, defines, own_line);
     // A SET name or a register's other name written as what it stands for.
     std::vector<Token>& tokens = line.scanned.code;
     const Statement& st = line.statement;
@@ -1764,7 +1876,7 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
         return true;
       }
       if (st.kind == ST_HASH) {
-        error(number, word == "define" || word == "undef" ? MACRO : CONDITIONAL);
+        error(number, word == "define" ? DEFINE : word == "undef" ? MACRO : CONDITIONAL);
         return false;
       }
       dropped = true;

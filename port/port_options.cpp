@@ -10,6 +10,7 @@
 
 #include "port/assembly_check.h"
 #include "port/derivative_sfrs.h"
+#include "port/operand_rewriter.h"
 
 const char* const PORT_USAGE_TEXT =
     "usage: korvax-port [options] INPUT [OUTPUT]\n"
@@ -29,6 +30,8 @@ const char* const PORT_USAGE_TEXT =
 
 namespace {
 
+namespace fs = std::filesystem;
+
 struct ChipRow {
   const char* option;
   const SfrTable& (*table)();
@@ -43,6 +46,22 @@ const ChipRow chips[] = {
     {"-80537", sfr_table_80537, "80537"},
 };
 // clang-format on
+
+// The one file in the folder of `path` whose name is path's but for case, or
+// "" when there is none or more than one.
+std::string same_but_case(const std::string& path) {
+  const fs::path wanted(path);
+  const std::string name = lower_case(wanted.filename().string());
+  std::string found;
+  std::error_code error;
+  const fs::path folder = wanted.parent_path().empty() ? fs::path(".") : wanted.parent_path();
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (!entry.is_regular_file(error) || lower_case(entry.path().filename().string()) != name) continue;
+    if (!found.empty()) return "";
+    found = (wanted.parent_path() / entry.path().filename()).string();
+  }
+  return found;
+}
 
 bool read_whole_file(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -194,7 +213,6 @@ int run_port(int argc, char** argv) {
     std::cerr << "korvax-port: cannot read " << command.input << "\n";
     return PORT_USAGE;
   }
-  namespace fs = std::filesystem;
   std::error_code same_error;
   if (!command.output.empty() && fs::exists(command.output) &&
       fs::equivalent(command.input, command.output, same_error)) {
@@ -204,8 +222,9 @@ int run_port(int argc, char** argv) {
   const fs::path input(command.input);
   const std::string main_output = command.folder.empty() ? command.output : input.stem().string() + ".asm";
   const Conversion conversion = convert_program(command.input, main_output, source, command.options,
-                                                [](const std::string& path, std::string& text) {
-                                                  return fs::is_regular_file(path) && read_whole_file(path, text);
+                                                [](std::string& path, std::string& text) {
+                                                  if (!fs::is_regular_file(path)) path = same_but_case(path);
+                                                  return !path.empty() && read_whole_file(path, text);
                                                 });
   for (const Finding& finding : conversion.findings)
     std::cerr << conversion.files[finding.file].source << ":" << finding.line << ": "

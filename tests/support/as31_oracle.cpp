@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <regex>
+#include <strings.h>
 #include <sstream>
 
 #include "support/test_support.h"
@@ -94,6 +95,14 @@ std::string flattened_at(const fs::path& file, const fs::path& root, const std::
     std::vector<fs::path> places = {file.parent_path() / name, root / name};
     for (std::size_t i = 0; i + 1 < args.size(); ++i)
       if (args[i] == "-I") places.push_back(root / args[i + 1] / name);
+    // Names that differ only in case find the file, as on the systems the
+    // sources come from.
+    for (std::size_t i = 0, n = places.size(); i < n; ++i) {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(places[i].parent_path(), error))
+        if (strcasecmp(entry.path().filename().c_str(), places[i].filename().c_str()) == 0)
+          places.push_back(entry.path());
+    }
     const auto found = std::find_if(places.begin(), places.end(), [](const fs::path& p) { return fs::is_regular_file(p); });
     if (found == places.end()) {
       text += line + "\n";
