@@ -102,6 +102,15 @@ constexpr RegisterFile register_files[] = {
     {"ds89c430.inc", DERIVATIVE_DS89C4X0},  {"reg420.inc", DERIVATIVE_DS89C4X0},
     {"p89v51rd2.inc", DERIVATIVE_P89V51},   {"p89v51rx2.inc", DERIVATIVE_P89V51},
     {"p89v51rd2.h", DERIVATIVE_P89V51},     {"p89v51.inc", DERIVATIVE_P89V51},
+    {"at89c51rc.inc", DERIVATIVE_AT89C51RC}, {"at89c51rc.h", DERIVATIVE_AT89C51RC},
+    {"at89s53.inc", DERIVATIVE_AT89S53},    {"at89s53.h", DERIVATIVE_AT89S53},
+    {"reg_mpc82g516.h", DERIVATIVE_MPC82G516}, {"mpc82g516.h", DERIVATIVE_MPC82G516},
+    {"mpc82g516.inc", DERIVATIVE_MPC82G516}, {"stc89c5xrc.h", DERIVATIVE_STC89},
+    {"stc89.h", DERIVATIVE_STC89},          {"stc89c52rc.h", DERIVATIVE_STC89},
+    // ASEM-51's register files
+    {"8051.mcu", DERIVATIVE_NONE},          {"8052.mcu", DERIVATIVE_NONE},
+    {"89s52.mcu", DERIVATIVE_AT89S52},      {"89s8253.mcu", DERIVATIVE_AT89S8253},
+    {"89c51rc.mcu", DERIVATIVE_AT89C51RC},  {"89s53.mcu", DERIVATIVE_AT89S53},
 };
 // clang-format on
 

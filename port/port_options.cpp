@@ -22,7 +22,8 @@ const char* const PORT_USAGE_TEXT =
     "  -I DIR              look for included files in DIR too (repeatable)\n"
     "  -8031, -8032, -80535, -80537  the chip set korvax will assemble for (default 8032)\n"
     "  --derivative=NAME   take missing SFRs from one derivative: AT89S52, AT89S8253,\n"
-    "                      DS89C4x0 or P89V51 (default: any that agree)\n"
+    "                      DS89C4x0, P89V51, AT89C51RC, AT89S53, MPC82G516 or STC89\n"
+    "                      (default: the register file's chip, else only SFRs all have)\n"
     "  --short             CALL and JMP short where the target is provably in reach\n"
     "  --mark-unconverted  write the output even with refused lines, each one marked\n"
     "  -h, --help          this text\n"
@@ -168,7 +169,8 @@ int parse_port_command(int argc, char** argv, PortCommand& command, std::string&
     } else if (arg.compare(0, 13, "--derivative=") == 0) {
       command.options.derivative = find_derivative(arg.c_str() + 13);
       if (command.options.derivative == DERIVATIVE_NONE) {
-        message = "unknown derivative " + arg.substr(13) + ": AT89S52, AT89S8253, DS89C4x0 or P89V51";
+        message = "unknown derivative " + arg.substr(13) +
+                  ": AT89S52, AT89S8253, DS89C4x0, P89V51, AT89C51RC, AT89S53, MPC82G516 or STC89";
         return PORT_USAGE;
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
