@@ -75,7 +75,7 @@ std::string first_line_with(const std::string& text, const std::string& word) {
 struct Outcome {
   std::string outcome;
   std::string detail;
-  std::size_t files = 1;  // the main file and the files it includes
+  std::set<std::string> files;  // the main file and the files it includes, under the corpus folder
 };
 
 // The outcome of `main` (a path under `dir`), worked out in a scratch copy
@@ -92,8 +92,8 @@ Outcome outcome_of(const fs::path& dir, const std::string& main) {
   Outcome result;
   std::vector<fs::path> used;
   const std::string oracle_text = flattened(folder / "under_test.a51", folder, {}, &used);
-  std::set<fs::path> distinct(used.begin(), used.end());
-  result.files = 1 + distinct.size();
+  result.files.insert(main);
+  for (const fs::path& file : used) result.files.insert(fs::relative(file, work).generic_string());
 
   const RunResult converted = run_program(folder.string(), KORVAX_PORT_BINARY, {"under_test.a51", "-d", "out"});
   if (converted.status != 0) {
@@ -168,15 +168,15 @@ TEST(PortRealCorpus, EachProgramGivesItsListedOutcome) {
   REQUIRE_PROGRAM("as31", "as31");
   REQUIRE_PROGRAM("sed", "sed");
   const fs::path dir = corpus_dir();
-  std::map<std::string, std::size_t> figure;
-  std::size_t files = 0;
+  std::map<std::string, std::size_t> figure;  // programs by outcome
+  std::set<std::string> files;
   if (writing()) {
     std::string table;
     for (const std::string& main : mains_under(dir)) {
       const Outcome found = outcome_of(dir, main);
       table += found.outcome + "\t" + main + "\t" + found.detail + "\n";
-      figure[found.outcome] += found.files;
-      files += found.files;
+      ++figure[found.outcome];
+      files.insert(found.files.begin(), found.files.end());
     }
     write_file((dir / "expected.tsv").string(), table);
   } else {
@@ -185,11 +185,13 @@ TEST(PortRealCorpus, EachProgramGivesItsListedOutcome) {
     for (const Listed& listed : programs) {
       const Outcome found = outcome_of(dir, listed.main);
       EXPECT_EQ(found.outcome + "\t" + found.detail, listed.outcome + "\t" + listed.detail) << listed.main;
-      figure[found.outcome] += found.files;
-      files += found.files;
+      ++figure[found.outcome];
+      files.insert(found.files.begin(), found.files.end());
     }
   }
-  std::string summary = std::to_string(files) + " files:";
+  std::size_t programs = 0;
+  for (const auto& entry : figure) programs += entry.second;
+  std::string summary = std::to_string(programs) + " programs in " + std::to_string(files.size()) + " files:";
   for (const auto& [outcome, count] : figure) summary += " " + outcome + " " + std::to_string(count);
   std::printf("%s\n", summary.c_str());
 }
