@@ -857,6 +857,7 @@ class Converter {
   bool rewrite_operands(OperandRewriter& rewriter, std::vector<Token>& code, std::size_t from,
                         bool (OperandRewriter::*rewrite)(std::vector<Token>&));
   std::string short_form(std::size_t index, const std::string& keyword);
+  bool same_page(std::size_t index, std::size_t target) const;
   std::string defined_later(const std::vector<Token>& tokens, std::size_t index) const;
   void error(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, true, text, 0}); }
   void note(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, false, text, 0}); }
@@ -872,7 +873,9 @@ class Converter {
   // Reach bounds, by line: the run of statements without ORG between them,
   // the offset of the statement's start within its run at its longest.
   std::vector<std::size_t> run_;
-  std::vector<unsigned> offset_;
+  std::vector<unsigned> offset_;      // from its run's start, every statement before at its longest
+  std::vector<unsigned> least_offset_;  // the same at every statement's shortest
+  std::vector<long> run_base_;        // by run: the address it starts at, or -1 when not known
   bool first_page_ = false;  // every statement provably ends below 0800h
   std::map<std::string, std::size_t> label_line_;
   std::map<std::string, std::string> renames_why_;
@@ -1659,8 +1662,10 @@ void Converter::learn_names() {
 void Converter::plan_branches() {
   run_.assign(end_line_, 0);
   offset_.assign(end_line_, 0);
+  least_offset_.assign(end_line_, 0);
+  run_base_.assign(1, 0);
   std::size_t run = 0;
-  unsigned offset = 0;
+  unsigned offset = 0, least = 0;
   bool base_known = true;  // code starts at 0000h until an ORG says otherwise
   unsigned base = 0;
   unsigned highest_end = 0;
@@ -1670,10 +1675,12 @@ void Converter::plan_branches() {
     const Statement& st = line.statement;
     run_[i] = run;
     offset_[i] = offset;
+    least_offset_[i] = least;
     if (line.pre != Line::KEPT) continue;
-    unsigned size = 0;
+    unsigned size = 0, least_size = 0;
     if (st.kind == ST_INSTRUCTION) {
       size = st.mnemonic >= GENERIC_CALL ? LONG_FORM_SIZE : longest_form[st.mnemonic];
+      least_size = st.mnemonic >= GENERIC_CALL ? SJMP_SIZE : 1;
     } else if (st.kind == ST_DIRECTIVE) {
       const Action action = st.directive->action;
       unsigned value = 0;
@@ -1690,19 +1697,24 @@ void Converter::plan_branches() {
         } else {
           bounded = false;
           ++run;
-          offset = 0;
+          run_base_.push_back(-1);
+          offset = least = 0;
           continue;
         }
       } else if (action == ACT_ORG || action == ACT_CSEG) {
         ++run;
-        offset = 0;
+        offset = least = 0;
         base_known = known_value(operands, book_, base, i);
         bounded &= base_known;
+        run_base_.push_back(base_known ? static_cast<long>(base) : -1);
         run_[i] = run;
+        least_offset_[i] = offset_[i] = 0;
         continue;
       }
+      least_size = size;
     }
     offset += size;
+    least += least_size;
     if (base_known) highest_end = std::max(highest_end, base + offset);
   }
   first_page_ = bounded && highest_end < FIRST_PAGE_END;
@@ -1734,7 +1746,26 @@ std::string Converter::short_form(std::size_t index, const std::string& keyword)
     if (!moves && target_line > index && offset_[target_line] - offset_[index] - LONG_FORM_SIZE <= 127) return "sjmp";
   }
   if (first_page_ && target_line < end_line_) return jump ? "ajmp" : "acall";
+  if (target_line < end_line_ && same_page(index, target_line)) return jump ? "ajmp" : "acall";
   return "";
+}
+
+// Whether the address after a short CALL or JMP on line `index` and the
+// address of line `target` provably lie in one 2 KiB page: both runs start at
+// known addresses, and each address lies between its value with every
+// statement before at its shortest and at its longest.
+bool Converter::same_page(std::size_t index, std::size_t target) const {
+  const long from = run_base_[run_[index]], to = run_base_[run_[target]];
+  if (from < 0 || to < 0) return false;
+  const Statement& at_target = lines_[target].statement;
+  if (at_target.kind == ST_DIRECTIVE &&
+      (at_target.directive->action == ACT_ORG || at_target.directive->action == ACT_CSEG))
+    return false;
+  const long ends[] = {from + least_offset_[index] + SJMP_SIZE, from + offset_[index] + SJMP_SIZE,
+                       to + least_offset_[target], to + offset_[target]};
+  for (const long end : ends)
+    if (end >> 11 != ends[0] >> 11 || end > 0xFFFF) return false;
+  return true;
 }
 
 // The first name in `tokens` that korvax would not know yet on line `index`:

@@ -98,17 +98,22 @@ int check_by_assembling(const Conversion& conversion, const char* chip_name) {
   for (std::size_t k = 1; k < files.size(); ++k) files[k].first = conversion.files[k].output;
   std::vector<AssemblyError> errors;
   long twice = -1;
-  if (!assemble_in_memory(files, std::string("-") + chip_name, errors, twice)) {
+  std::vector<PlacedLine> placed;
+  if (!assemble_in_memory(files, std::string("-") + chip_name, errors, twice, placed)) {
     std::cerr << "korvax-port: the converted program could not be assembled in memory to check it\n";
     return 1;
   }
-  for (const AssemblyError& error : errors) {
+  // The converted file korvax names `name`, and the input line of its line `number`.
+  auto source_of = [&](const std::string& name, std::size_t number, std::size_t& line) -> const ConvertedFile& {
     std::size_t k = 0;
-    while (k < files.size() && files[k].first != error.file) ++k;
+    while (k < files.size() && files[k].first != name) ++k;
     const ConvertedFile& file = conversion.files[k < files.size() ? k : 0];
-    const std::size_t line = error.line > 0 && error.line <= file.lines.size() && file.lines[error.line - 1]
-                                 ? file.lines[error.line - 1]
-                                 : 1;
+    line = number > 0 && number <= file.lines.size() && file.lines[number - 1] ? file.lines[number - 1] : 1;
+    return file;
+  };
+  for (const AssemblyError& error : errors) {
+    std::size_t line = 1;
+    const ConvertedFile& file = source_of(error.file, error.line, line);
     std::cerr << file.source << ":" << line << ": error: korvax rejects the converted line " << error.line << ": "
               << error.text << "\n";
   }
@@ -129,10 +134,20 @@ int check_by_assembling(const Conversion& conversion, const char* chip_name) {
         }
       }
     }
+    // The statement that runs into it: the last one placed below the ORG's
+    // address and at or below the address written twice.
+    const PlacedLine* reaching = nullptr;
+    for (const PlacedLine& at : placed)
+      if (at.address < best && at.address <= twice && (!reaching || at.address > reaching->address)) reaching = &at;
+    std::string from = "the converted code before this ORG";
+    if (reaching) {
+      std::size_t line = 1;
+      const ConvertedFile& file = source_of(reaching->file, reaching->line, line);
+      from = "the code of " + (file.source == at_file->source ? "line " : file.source + ":") + std::to_string(line);
+    }
     char address[8];
     std::snprintf(address, sizeof address, "%04lXh", twice);
-    std::cerr << at_file->source << ":" << at_line
-              << ": error: the converted code before this ORG runs into it: " << address
+    std::cerr << at_file->source << ":" << at_line << ": error: " << from << " runs into this ORG: " << address
               << " would be written twice, as the long forms of CALL and JMP take more room\n";
   }
   return static_cast<int>(errors.size()) + (twice >= 0 ? 1 : 0);
