@@ -849,6 +849,9 @@ class Converter {
   bool data_segment(Line& line, std::string& segment, unsigned& counter, const NameValue& value_of);
   bool refuse_in_segment(Line& line, std::string& segment);
   unsigned segment_counter_before_ = 0;
+  // Each absolute data segment's address where it was left (DSEG, ISEG, XSEG
+  // and BSEG without AT go on from there, from 0 at first).
+  std::map<std::string, unsigned> segment_ends_;
   void learn_names();
   void plan_branches();
   std::vector<std::string> convert_line(std::size_t index, bool& refused);
@@ -1487,6 +1490,18 @@ bool Converter::data_segment(Line& line, std::string& segment, unsigned& counter
   const std::string keyword = lower_case(tokens[st.keyword].text);
   const std::string written = trimmed(tokens);
   std::vector<Token> operands = operands_of(line);
+  if (!segment.empty()) segment_ends_[segment] = counter;
+  if ((keyword == "dseg" || keyword == "iseg" || keyword == "xseg" || keyword == "bseg") &&
+      non_blank(operands).empty() && st.label == std::string::npos) {
+    // Without AT the absolute segment of that kind goes on where it stood.
+    segment = keyword;
+    counter = segment_ends_[keyword];
+    line.pre = Line::DROPPED;
+    line.pre_notes.push_back(written + " dropped: the names of the segment become EQU names from " +
+                             hex_text(counter) + (keyword == "bseg" ? " (a bit address)" : "") +
+                             ": without AT it goes on where that kind of segment stood, from 0 at first");
+    return true;
+  }
   if (keyword == "dseg" || keyword == "iseg" || keyword == "xseg" || keyword == "bseg") {
     const std::vector<std::size_t> at = non_blank(operands);
     if (at.empty() || lower_case(operands[at[0]].text) != "at" || st.label != std::string::npos) return false;
