@@ -10,10 +10,11 @@
 //   differs   the bytes differ; the detail is the first address that does
 //   unchecked as31 cannot read the translation; the detail is its first error
 //
-// KORVAX_REAL_CORPUS=DIR runs the same over another folder (such as programs
-// whose licence does not let them be committed), and KORVAX_REAL_CORPUS_WRITE=1
-// writes the outcomes found into DIR/expected.tsv instead of checking them,
-// listing every .a51/.asm/.src file there that no other file includes.
+// One test per repository. KORVAX_REAL_CORPUS=DIR runs the same over another
+// folder (such as programs whose licence does not let them be committed), and
+// KORVAX_REAL_CORPUS_WRITE=1 writes the outcomes found into DIR/expected.tsv
+// instead of checking them (one test), listing every .a51/.asm/.src file there
+// that no other file includes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,7 +165,18 @@ std::vector<std::string> mains_under(const fs::path& dir) {
   return mains;
 }
 
-TEST(PortRealCorpus, EachProgramGivesItsListedOutcome) {
+// One test for each repository of the list (or, when writing, one for all).
+class PortRealCorpus : public ::testing::TestWithParam<std::string> {};
+
+void print_figure(const std::map<std::string, std::size_t>& figure, const std::set<std::string>& files) {
+  std::size_t programs = 0;
+  for (const auto& entry : figure) programs += entry.second;
+  std::string summary = std::to_string(programs) + " programs in " + std::to_string(files.size()) + " files:";
+  for (const auto& [outcome, count] : figure) summary += " " + outcome + " " + std::to_string(count);
+  std::printf("%s\n", summary.c_str());
+}
+
+TEST_P(PortRealCorpus, EachProgramGivesItsListedOutcome) {
   REQUIRE_PROGRAM("as31", "as31");
   REQUIRE_PROGRAM("sed", "sed");
   const fs::path dir = corpus_dir();
@@ -180,20 +192,32 @@ TEST(PortRealCorpus, EachProgramGivesItsListedOutcome) {
     }
     write_file((dir / "expected.tsv").string(), table);
   } else {
-    const std::vector<Listed> programs = listed_programs(dir);
-    ASSERT_FALSE(programs.empty()) << dir;
-    for (const Listed& listed : programs) {
+    for (const Listed& listed : listed_programs(dir)) {
+      if (fs::path(listed.main).begin()->string() != GetParam()) continue;
       const Outcome found = outcome_of(dir, listed.main);
       EXPECT_EQ(found.outcome + "\t" + found.detail, listed.outcome + "\t" + listed.detail) << listed.main;
       ++figure[found.outcome];
       files.insert(found.files.begin(), found.files.end());
     }
+    EXPECT_FALSE(figure.empty()) << GetParam();
   }
-  std::size_t programs = 0;
-  for (const auto& entry : figure) programs += entry.second;
-  std::string summary = std::to_string(programs) + " programs in " + std::to_string(files.size()) + " files:";
-  for (const auto& [outcome, count] : figure) summary += " " + outcome + " " + std::to_string(count);
-  std::printf("%s\n", summary.c_str());
+  print_figure(figure, files);
 }
+
+std::vector<std::string> repositories() {
+  if (writing()) return {"all"};
+  std::set<std::string> names;
+  for (const Listed& listed : listed_programs(corpus_dir())) names.insert(fs::path(listed.main).begin()->string());
+  return {names.begin(), names.end()};
+}
+
+std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Repositories, PortRealCorpus, ::testing::ValuesIn(repositories()), test_name);
 
 }  // namespace
