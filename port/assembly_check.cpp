@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char OBJECT_MARK = '\x1d';  // between the error file and the object file in the report
+constexpr char OBJECT_MARK = '\x1d';  // between the error file, the object file and the map file in the report
 int report_fd = -1;
 MemoryFileSystem* child_files = nullptr;
 
@@ -35,9 +35,11 @@ void write_all(const std::string& text) {
   if (error_file) std::fflush(error_file);
   if (object_file) std::fflush(object_file);
   const std::string* text = child_files->output(error_name);
+  if (map_file) std::fflush(map_file);
   const std::string* object = child_files->output(object_name);
+  const std::string* map = child_files->output(map_name);
   write_all(std::string(fatal ? "fatal\n" : "done\n") + (text ? *text : std::string()) + OBJECT_MARK +
-            (object ? *object : std::string()));
+            (object ? *object : std::string()) + OBJECT_MARK + (map ? *map : std::string()));
   ::_exit(0);
 }
 
@@ -55,7 +57,7 @@ void fatal_end(int) { report(true); }
   memory.install();
   set_program_end_hook(fatal_end);
   // -d makes the error file name every faulty line.
-  std::vector<std::string> words = {"korvax", files[0].first, "-e", "-o", "-d", "-qx", chip};
+  std::vector<std::string> words = {"korvax", files[0].first, "-e", "-o", "-m", "-d", "-qx", chip};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -109,10 +111,30 @@ long written_twice(const std::string& hex) {
   return -1;
 }
 
+// The map file's lines: "#name" starts a file, "AAAA  NNNNNN" ties an
+// address to a line of it.
+void parse_map(const std::string& text, std::vector<PlacedLine>& placed) {
+  std::istringstream in(text);
+  std::string line, file;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '#') {
+      file = line.substr(1);
+      continue;
+    }
+    try {
+      std::size_t used = 0;
+      const long address = std::stol(line, &used, 16);
+      placed.push_back({file, std::stoul(line.substr(used)), address});
+    } catch (...) {
+      continue;
+    }
+  }
+}
+
 }  // namespace
 
 bool assemble_in_memory(const std::vector<std::pair<std::string, std::string>>& files, const std::string& chip,
-                        std::vector<AssemblyError>& errors, long& twice) {
+                        std::vector<AssemblyError>& errors, long& twice, std::vector<PlacedLine>& placed) {
   twice = -1;
   if (files.empty()) return false;
   int ends[2];
@@ -144,6 +166,9 @@ bool assemble_in_memory(const std::vector<std::pair<std::string, std::string>>& 
   if (text.empty()) return false;
   const std::size_t mark = text.find(OBJECT_MARK);
   parse(text.substr(0, mark), errors);
-  if (mark != std::string::npos) twice = written_twice(text.substr(mark + 1));
+  if (mark == std::string::npos) return true;
+  const std::size_t map_mark = text.find(OBJECT_MARK, mark + 1);
+  twice = written_twice(text.substr(mark + 1, map_mark == std::string::npos ? std::string::npos : map_mark - mark - 1));
+  if (map_mark != std::string::npos) parse_map(text.substr(map_mark + 1), placed);
   return true;
 }

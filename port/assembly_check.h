@@ -14,10 +14,17 @@ struct AssemblyError {
   std::string text;
 };
 
+// A statement's address from korvax's map file.
+struct PlacedLine {
+  std::string file;  // as the converted program names it
+  std::size_t line;  // 1-based, within that file
+  long address;
+};
+
 // `files` holds each converted file under the name the program's #include
 // lines use, the main file first; `chip` is korvax's chip option ("-8032").
 // `twice` receives the first address the object file writes more than once
-// (code that runs into a later ORG), or -1. False when the check could not
-// run at all.
+// (code that runs into a later ORG), or -1, and `placed` the statements'
+// addresses. False when the check could not run at all.
 bool assemble_in_memory(const std::vector<std::pair<std::string, std::string>>& files, const std::string& chip,
-                        std::vector<AssemblyError>& errors, long& twice);
+                        std::vector<AssemblyError>& errors, long& twice, std::vector<PlacedLine>& placed);

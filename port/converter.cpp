@@ -42,6 +42,8 @@ struct DirectiveRow {
 };
 
 constexpr const char* MACRO = "macros are not converted: expand the macro by hand";
+constexpr const char* DEFINE =
+    "a #define with parameters or without a text is not converted: write what it stands for at each use";
 constexpr const char* CONDITIONAL = "conditional assembly is not converted: keep the lines you need";
 constexpr const char* SEGMENTS = "relocatable segments are not converted: place the code with CSEG AT or ORG";
 constexpr const char* MODULES = "separate modules are not converted: korvax assembles one program";
@@ -100,6 +102,15 @@ constexpr RegisterFile register_files[] = {
     {"ds89c430.inc", DERIVATIVE_DS89C4X0},  {"reg420.inc", DERIVATIVE_DS89C4X0},
     {"p89v51rd2.inc", DERIVATIVE_P89V51},   {"p89v51rx2.inc", DERIVATIVE_P89V51},
     {"p89v51rd2.h", DERIVATIVE_P89V51},     {"p89v51.inc", DERIVATIVE_P89V51},
+    {"at89c51rc.inc", DERIVATIVE_AT89C51RC}, {"at89c51rc.h", DERIVATIVE_AT89C51RC},
+    {"at89s53.inc", DERIVATIVE_AT89S53},    {"at89s53.h", DERIVATIVE_AT89S53},
+    {"reg_mpc82g516.h", DERIVATIVE_MPC82G516}, {"mpc82g516.h", DERIVATIVE_MPC82G516},
+    {"mpc82g516.inc", DERIVATIVE_MPC82G516}, {"stc89c5xrc.h", DERIVATIVE_STC89},
+    {"stc89.h", DERIVATIVE_STC89},          {"stc89c52rc.h", DERIVATIVE_STC89},
+    // ASEM-51's register files
+    {"8051.mcu", DERIVATIVE_NONE},          {"8052.mcu", DERIVATIVE_NONE},
+    {"89s52.mcu", DERIVATIVE_AT89S52},      {"89s8253.mcu", DERIVATIVE_AT89S8253},
+    {"89c51rc.mcu", DERIVATIVE_AT89C51RC},  {"89s53.mcu", DERIVATIVE_AT89S53},
 };
 // clang-format on
 
@@ -397,6 +408,54 @@ bool holds_statement(const std::string& text) {
   return false;
 }
 
+// "#define NAME ...": the name it defines.
+bool defined_by_define(const std::vector<Token>& code, std::string& name) {
+  const std::vector<std::size_t> at = non_blank(code);
+  if (at.size() < 3 || !is_punct(code[at[0]], '#') || at[1] != at[0] + 1 || lower_case(code[at[1]].text) != "define" ||
+      code[at[2]].kind != TOKEN_WORD || code[at[2]].text.find('.') != std::string::npos)
+    return false;
+  name = code[at[2]].text;
+  return true;
+}
+
+// "#define NAME text" with a name and a text, and no parameters.
+bool simple_define(const std::vector<Token>& code, std::string& name, std::string& text) {
+  const std::vector<std::size_t> at = non_blank(code);
+  if (at.size() < 4 || !defined_by_define(code, name) || at[3] == at[2] + 1)
+    return false;  // "#define F(x) ..." has its parenthesis right after the name
+  text = trimmed(std::vector<Token>(code.begin() + static_cast<long>(at[3]), code.end()));
+  return true;
+}
+
+// The #define names of `line` written as their texts (case as C's
+// preprocessor takes it: exactly as defined), again in what they give, a few
+// rounds deep.
+template <typename LineName>
+void written_out_defines(Line& line, const std::map<std::string, std::pair<std::string, std::size_t>>& defines,
+                         const LineName& own_line) {
+  for (int round = 0; round < 8; ++round) {
+    bool changed = false;
+    std::string text;
+    for (const Token& token : line.scanned.code) {
+      // C reads LED.0 as LED and .0: the name before a dot stands alone.
+      const std::string head = token.text.substr(0, token.text.find('.'));
+      const auto found = token.kind == TOKEN_WORD ? defines.find(head) : defines.end();
+      if (found == defines.end()) {
+        text += token.text;
+        continue;
+      }
+      line.pre_notes.push_back(head + " written as " + found->second.first + ", its #define on line " +
+                               own_line(found->second.second));
+      text += found->second.first + token.text.substr(head.size());
+      changed = true;
+    }
+    if (!changed) return;
+    bool in_comment = false;
+    line.scanned.code = scan_line(text, in_comment).code;
+    line.statement = parse_statement(line.scanned.code);
+  }
+}
+
 // Macros expanded in place: MACRO ... ENDM (with LOCAL and EXITM), MAC ...
 // ENDMAC with %0..%9, and REPT, IRP and IRPC. A definition and a call stay as
 // comments; the lines of an expansion follow the call and are reported at
@@ -431,6 +490,18 @@ class MacroExpander {
     return word == "macro" || word == "rept" || word == "irp" || word == "irpc";
   }
   static std::vector<Token> operands(const Line& line) { return operands_of(line); }
+  // A MAC macro may be called as name(a, b): the parentheses round all the
+  // operands are the call's, not the first operand's.
+  static std::vector<Token> call_operands(std::vector<Token> tokens, const Macro& macro) {
+    if (!macro.percent || tokens.size() < 2 || !is_punct(tokens.front(), '(') || !is_punct(tokens.back(), ')'))
+      return tokens;
+    int depth = 0;
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+      if (is_punct(tokens[i], '(')) ++depth;
+      if (is_punct(tokens[i], ')') && --depth == 0) return tokens;  // (a)+(b): not one group
+    }
+    return std::vector<Token>(tokens.begin() + 1, tokens.end() - 1);
+  }
 
   // The operands of a call or an IRP list: split at commas, blanks trimmed,
   // <...> undone.
@@ -607,7 +678,10 @@ class MacroExpander {
       result.push_back(std::move(line));
       return;
     }
-    const bool mac_form = word == "mac" && st.kind == ST_UNKNOWN;
+    // MAC name ... ENDMAC, or name MAC ... ENDMAC.
+    const bool named_mac = st.kind == ST_UNKNOWN && st.label == std::string::npos && word != "mac" &&
+                           lower_case(trimmed(operands(line))) == "mac";
+    const bool mac_form = (word == "mac" && st.kind == ST_UNKNOWN) || named_mac;
     if ((word == "macro" && st.kind == ST_DIRECTIVE && st.label != std::string::npos) || mac_form ||
         ((word == "rept" || word == "irp" || word == "irpc") && st.kind == ST_DIRECTIVE)) {
       const std::size_t end = block_end(lines, i, mac_form ? "endmac" : "endm");
@@ -622,6 +696,8 @@ class MacroExpander {
       if (word == "macro") {
         name = lower_case(line.scanned.code[st.label].text);
         for (const std::string& item : items) macro.params.push_back(lower_case(item));
+      } else if (named_mac) {
+        name = word;
       } else if (mac_form) {
         name = items.empty() ? "" : lower_case(items[0]);
       }
@@ -659,7 +735,7 @@ class MacroExpander {
         return;
       }
       const Line call = line;
-      const std::vector<std::string> args = arguments(operands(call));
+      const std::vector<std::string> args = arguments(call_operands(operands(call), found->second));
       as_comment(line, "macro " + word + " expanded here");
       const std::size_t at = result.size();
       result.push_back(std::move(line));
@@ -773,6 +849,9 @@ class Converter {
   bool data_segment(Line& line, std::string& segment, unsigned& counter, const NameValue& value_of);
   bool refuse_in_segment(Line& line, std::string& segment);
   unsigned segment_counter_before_ = 0;
+  // Each absolute data segment's address where it was left (DSEG, ISEG, XSEG
+  // and BSEG without AT go on from there, from 0 at first).
+  std::map<std::string, unsigned> segment_ends_;
   void learn_names();
   void plan_branches();
   std::vector<std::string> convert_line(std::size_t index, bool& refused);
@@ -781,6 +860,7 @@ class Converter {
   bool rewrite_operands(OperandRewriter& rewriter, std::vector<Token>& code, std::size_t from,
                         bool (OperandRewriter::*rewrite)(std::vector<Token>&));
   std::string short_form(std::size_t index, const std::string& keyword);
+  bool same_page(std::size_t index, std::size_t target) const;
   std::string defined_later(const std::vector<Token>& tokens, std::size_t index) const;
   void error(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, true, text, 0}); }
   void note(std::size_t line, const std::string& text) { conversion_.findings.push_back({line, false, text, 0}); }
@@ -796,7 +876,9 @@ class Converter {
   // Reach bounds, by line: the run of statements without ORG between them,
   // the offset of the statement's start within its run at its longest.
   std::vector<std::size_t> run_;
-  std::vector<unsigned> offset_;
+  std::vector<unsigned> offset_;      // from its run's start, every statement before at its longest
+  std::vector<unsigned> least_offset_;  // the same at every statement's shortest
+  std::vector<long> run_base_;        // by run: the address it starts at, or -1 when not known
   bool first_page_ = false;  // every statement provably ends below 0800h
   std::map<std::string, std::size_t> label_line_;
   std::map<std::string, std::string> renames_why_;
@@ -1066,8 +1148,12 @@ void Converter::follow(std::size_t at, const std::string& written, std::size_t d
     const std::string normal = place.lexically_normal().string();
     if (std::find(looked.begin(), looked.end(), normal) != looked.end()) continue;
     looked.push_back(normal);
-    if (reader_ && reader_(normal, text)) {
-      found = normal;
+    std::string real = normal;
+    if (reader_ && reader_(real, text)) {
+      found = real;
+      if (real != normal)
+        lines_[at].pre_notes.push_back(written + " found as " + fs::path(real).filename().string() +
+                                       ": the names differ only in case");
       break;
     }
   }
@@ -1124,8 +1210,23 @@ void Converter::follow(std::size_t at, const std::string& written, std::size_t d
 
 // The word that opens, turns or closes a conditional part ("if", "ifdef",
 // "ifndef", "else", "endif"; also as $ controls), or "".
+// The token of the word that makes `line` a conditional line: the keyword,
+// or for the C preprocessor's forms (#ifdef ...) the word after the "#".
+std::size_t conditional_at(const Line& line) {
+  const Statement& st = line.statement;
+  if (st.kind != ST_HASH) return st.keyword;
+  const std::vector<std::size_t> at = non_blank(line.scanned.code);
+  return at[0] + 1 < line.scanned.code.size() ? at[0] + 1 : std::string::npos;
+}
+
 std::string conditional_word(const Line& line) {
   const Statement& st = line.statement;
+  if (st.kind == ST_HASH) {
+    const std::size_t at = conditional_at(line);
+    const std::string word = at == std::string::npos ? "" : lower_case(line.scanned.code[at].text);
+    if (word == "if" || word == "ifdef" || word == "ifndef" || word == "else" || word == "endif") return word;
+    return word == "elif" ? "elseif" : "";
+  }
   if (st.keyword == std::string::npos || st.keyword >= line.scanned.code.size()) return "";
   if (st.kind != ST_DIRECTIVE && st.kind != ST_DOLLAR_CONTROL && st.kind != ST_UNKNOWN) return "";
   if (st.label != std::string::npos) return "";
@@ -1150,7 +1251,9 @@ void Converter::preprocess() {
   std::map<std::string, std::uint16_t> values;                         // lower case -> value in force (EQU and SET)
   std::map<std::string, std::size_t> set_line;                         // SET names -> line of the SET in force
   std::map<std::string, std::pair<std::string, std::size_t>> aliases;  // register names
+  std::map<std::string, std::pair<std::string, std::size_t>> defines;  // #define names (as written) -> text, line
   std::set<std::string> defined_above, defined_anywhere;
+  std::set<std::string> c_defined;  // names of the #define lines so far
   for (const Line& line : lines_)
     if (line.statement.label != std::string::npos)
       defined_anywhere.insert(lower_case(line.scanned.code[line.statement.label].text));
@@ -1193,11 +1296,19 @@ void Converter::preprocess() {
         line.pre_notes.push_back(written + " dropped: an earlier branch is taken");
         continue;
       }
-      std::vector<Token> condition(code.begin() + static_cast<long>(line.statement.keyword) + 1, code.end());
+      std::vector<Token> condition(code.begin() + static_cast<long>(conditional_at(line)) + 1, code.end());
       std::uint16_t value = 0;
       std::string why;
       bool known = false;
-      if (word == "ifdef" || word == "ifndef") {
+      if ((word == "ifdef" || word == "ifndef") && line.statement.kind == ST_HASH) {
+        // The C preprocessor's test reads the text once: only the #define
+        // lines above count.
+        const std::string name = lower_case(defined_name(condition));
+        known = !name.empty();
+        value = c_defined.count(name) ? 1 : 0;
+        if (word == "ifndef") value = value ? 0 : 1;
+        why = "it names no one name";
+      } else if (word == "ifdef" || word == "ifndef") {
         const std::string name = lower_case(defined_name(condition));
         known = !name.empty() && (defined_above.count(name) || !defined_anywhere.count(name));
         value = defined_above.count(name) ? 1 : 0;
@@ -1251,6 +1362,22 @@ void Converter::preprocess() {
       line.pre = Line::NOT_ASSEMBLED;
       continue;
     }
+    // #define NAME text: the text written at each later use of NAME (a
+    // define with parameters, or with no text, stays refused).
+    if (std::string name, text; simple_define(code, name, text)) {
+      defines[name] = {text, i};
+      c_defined.insert(lower_case(name));
+      line.pre = Line::DROPPED;
+      line.pre_notes.push_back(written + " dropped: " + name + " is written as " + text + " at each use");
+      continue;
+    }
+    if (std::string name; defined_by_define(code, name) && non_blank(code).size() == 3) {
+      c_defined.insert(lower_case(name));
+      line.pre = Line::DROPPED;
+      line.pre_notes.push_back(written + " dropped: " + name + " is defined from here on, for #ifdef and #ifndef");
+      continue;
+    }
+    if (!defines.empty()) written_out_defines(line, defines, own_line);
     // A SET name or a register's other name written as what it stands for.
     std::vector<Token>& tokens = line.scanned.code;
     const Statement& st = line.statement;
@@ -1363,6 +1490,18 @@ bool Converter::data_segment(Line& line, std::string& segment, unsigned& counter
   const std::string keyword = lower_case(tokens[st.keyword].text);
   const std::string written = trimmed(tokens);
   std::vector<Token> operands = operands_of(line);
+  if (!segment.empty()) segment_ends_[segment] = counter;
+  if ((keyword == "dseg" || keyword == "iseg" || keyword == "xseg" || keyword == "bseg") &&
+      non_blank(operands).empty() && st.label == std::string::npos) {
+    // Without AT the absolute segment of that kind goes on where it stood.
+    segment = keyword;
+    counter = segment_ends_[keyword];
+    line.pre = Line::DROPPED;
+    line.pre_notes.push_back(written + " dropped: the names of the segment become EQU names from " +
+                             hex_text(counter) + (keyword == "bseg" ? " (a bit address)" : "") +
+                             ": without AT it goes on where that kind of segment stood, from 0 at first");
+    return true;
+  }
   if (keyword == "dseg" || keyword == "iseg" || keyword == "xseg" || keyword == "bseg") {
     const std::vector<std::size_t> at = non_blank(operands);
     if (at.empty() || lower_case(operands[at[0]].text) != "at" || st.label != std::string::npos) return false;
@@ -1538,8 +1677,10 @@ void Converter::learn_names() {
 void Converter::plan_branches() {
   run_.assign(end_line_, 0);
   offset_.assign(end_line_, 0);
+  least_offset_.assign(end_line_, 0);
+  run_base_.assign(1, 0);
   std::size_t run = 0;
-  unsigned offset = 0;
+  unsigned offset = 0, least = 0;
   bool base_known = true;  // code starts at 0000h until an ORG says otherwise
   unsigned base = 0;
   unsigned highest_end = 0;
@@ -1549,10 +1690,12 @@ void Converter::plan_branches() {
     const Statement& st = line.statement;
     run_[i] = run;
     offset_[i] = offset;
+    least_offset_[i] = least;
     if (line.pre != Line::KEPT) continue;
-    unsigned size = 0;
+    unsigned size = 0, least_size = 0;
     if (st.kind == ST_INSTRUCTION) {
       size = st.mnemonic >= GENERIC_CALL ? LONG_FORM_SIZE : longest_form[st.mnemonic];
+      least_size = st.mnemonic >= GENERIC_CALL ? SJMP_SIZE : 1;
     } else if (st.kind == ST_DIRECTIVE) {
       const Action action = st.directive->action;
       unsigned value = 0;
@@ -1569,19 +1712,24 @@ void Converter::plan_branches() {
         } else {
           bounded = false;
           ++run;
-          offset = 0;
+          run_base_.push_back(-1);
+          offset = least = 0;
           continue;
         }
       } else if (action == ACT_ORG || action == ACT_CSEG) {
         ++run;
-        offset = 0;
+        offset = least = 0;
         base_known = known_value(operands, book_, base, i);
         bounded &= base_known;
+        run_base_.push_back(base_known ? static_cast<long>(base) : -1);
         run_[i] = run;
+        least_offset_[i] = offset_[i] = 0;
         continue;
       }
+      least_size = size;
     }
     offset += size;
+    least += least_size;
     if (base_known) highest_end = std::max(highest_end, base + offset);
   }
   first_page_ = bounded && highest_end < FIRST_PAGE_END;
@@ -1613,7 +1761,26 @@ std::string Converter::short_form(std::size_t index, const std::string& keyword)
     if (!moves && target_line > index && offset_[target_line] - offset_[index] - LONG_FORM_SIZE <= 127) return "sjmp";
   }
   if (first_page_ && target_line < end_line_) return jump ? "ajmp" : "acall";
+  if (target_line < end_line_ && same_page(index, target_line)) return jump ? "ajmp" : "acall";
   return "";
+}
+
+// Whether the address after a short CALL or JMP on line `index` and the
+// address of line `target` provably lie in one 2 KiB page: both runs start at
+// known addresses, and each address lies between its value with every
+// statement before at its shortest and at its longest.
+bool Converter::same_page(std::size_t index, std::size_t target) const {
+  const long from = run_base_[run_[index]], to = run_base_[run_[target]];
+  if (from < 0 || to < 0) return false;
+  const Statement& at_target = lines_[target].statement;
+  if (at_target.kind == ST_DIRECTIVE &&
+      (at_target.directive->action == ACT_ORG || at_target.directive->action == ACT_CSEG))
+    return false;
+  const long ends[] = {from + least_offset_[index] + SJMP_SIZE, from + offset_[index] + SJMP_SIZE,
+                       to + least_offset_[target], to + offset_[target]};
+  for (const long end : ends)
+    if (end >> 11 != ends[0] >> 11 || end > 0xFFFF) return false;
+  return true;
 }
 
 // The first name in `tokens` that korvax would not know yet on line `index`:
@@ -1764,7 +1931,7 @@ bool Converter::convert_statement(std::size_t index, OperandRewriter& rewriter, 
         return true;
       }
       if (st.kind == ST_HASH) {
-        error(number, word == "define" || word == "undef" ? MACRO : CONDITIONAL);
+        error(number, word == "define" ? DEFINE : word == "undef" ? MACRO : CONDITIONAL);
         return false;
       }
       dropped = true;

@@ -36,7 +36,9 @@ struct Conversion {
 };
 
 // Reads an included file: true and `text` set when `path` can be read.
-using SourceReader = std::function<bool(const std::string& path, std::string& text)>;
+// A reader may set `path` to the name the file really has, where that differs
+// from the name asked for only in case (as on the systems the sources come from).
+using SourceReader = std::function<bool(std::string& path, std::string& text)>;
 
 // Never throws; a source that is no text gives one error and no text.
 // `path` names the main file (its folder is searched first for includes),

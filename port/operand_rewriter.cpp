@@ -393,6 +393,21 @@ bool OperandRewriter::borrowed_sfr(const std::string& lower, const std::string& 
   }
   std::string where;
   address = NOT_ON_CHIP;
+  // With no chip known, only a name that every derivative has is taken: one
+  // that some lack is never guessed from the others.
+  std::string having;
+  int lacking = 0;
+  for (int d = 0; d < DERIVATIVE_COUNT && book_.derivative == DERIVATIVE_NONE; ++d) {
+    if (derivative_address(lower.c_str(), d) == NOT_ON_CHIP)
+      ++lacking;
+    else
+      having += (having.empty() ? "" : ", ") + std::string(derivative_name(d));
+  }
+  if (lacking > 0 && lacking < DERIVATIVE_COUNT) {
+    error(written + " is an SFR of only some derivatives (" + having +
+          "): name the chip with --derivative or include its register file");
+    return false;
+  }
   for (int d = 0; d < DERIVATIVE_COUNT; ++d) {
     if (book_.derivative != DERIVATIVE_NONE && d != book_.derivative) continue;
     const int at = derivative_address(lower.c_str(), d);

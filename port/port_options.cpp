@@ -10,6 +10,7 @@
 
 #include "port/assembly_check.h"
 #include "port/derivative_sfrs.h"
+#include "port/operand_rewriter.h"
 
 const char* const PORT_USAGE_TEXT =
     "usage: korvax-port [options] INPUT [OUTPUT]\n"
@@ -21,13 +22,16 @@ const char* const PORT_USAGE_TEXT =
     "  -I DIR              look for included files in DIR too (repeatable)\n"
     "  -8031, -8032, -80535, -80537  the chip set korvax will assemble for (default 8032)\n"
     "  --derivative=NAME   take missing SFRs from one derivative: AT89S52, AT89S8253,\n"
-    "                      DS89C4x0 or P89V51 (default: any that agree)\n"
+    "                      DS89C4x0, P89V51, AT89C51RC, AT89S53, MPC82G516 or STC89\n"
+    "                      (default: the register file's chip, else only SFRs all have)\n"
     "  --short             CALL and JMP short where the target is provably in reach\n"
     "  --mark-unconverted  write the output even with refused lines, each one marked\n"
     "  -h, --help          this text\n"
     "  --version           the version\n";
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct ChipRow {
   const char* option;
@@ -43,6 +47,22 @@ const ChipRow chips[] = {
     {"-80537", sfr_table_80537, "80537"},
 };
 // clang-format on
+
+// The one file in the folder of `path` whose name is path's but for case, or
+// "" when there is none or more than one.
+std::string same_but_case(const std::string& path) {
+  const fs::path wanted(path);
+  const std::string name = lower_case(wanted.filename().string());
+  std::string found;
+  std::error_code error;
+  const fs::path folder = wanted.parent_path().empty() ? fs::path(".") : wanted.parent_path();
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (!entry.is_regular_file(error) || lower_case(entry.path().filename().string()) != name) continue;
+    if (!found.empty()) return "";
+    found = (wanted.parent_path() / entry.path().filename()).string();
+  }
+  return found;
+}
 
 bool read_whole_file(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -78,17 +98,22 @@ int check_by_assembling(const Conversion& conversion, const char* chip_name) {
   for (std::size_t k = 1; k < files.size(); ++k) files[k].first = conversion.files[k].output;
   std::vector<AssemblyError> errors;
   long twice = -1;
-  if (!assemble_in_memory(files, std::string("-") + chip_name, errors, twice)) {
+  std::vector<PlacedLine> placed;
+  if (!assemble_in_memory(files, std::string("-") + chip_name, errors, twice, placed)) {
     std::cerr << "korvax-port: the converted program could not be assembled in memory to check it\n";
     return 1;
   }
-  for (const AssemblyError& error : errors) {
+  // The converted file korvax names `name`, and the input line of its line `number`.
+  auto source_of = [&](const std::string& name, std::size_t number, std::size_t& line) -> const ConvertedFile& {
     std::size_t k = 0;
-    while (k < files.size() && files[k].first != error.file) ++k;
+    while (k < files.size() && files[k].first != name) ++k;
     const ConvertedFile& file = conversion.files[k < files.size() ? k : 0];
-    const std::size_t line = error.line > 0 && error.line <= file.lines.size() && file.lines[error.line - 1]
-                                 ? file.lines[error.line - 1]
-                                 : 1;
+    line = number > 0 && number <= file.lines.size() && file.lines[number - 1] ? file.lines[number - 1] : 1;
+    return file;
+  };
+  for (const AssemblyError& error : errors) {
+    std::size_t line = 1;
+    const ConvertedFile& file = source_of(error.file, error.line, line);
     std::cerr << file.source << ":" << line << ": error: korvax rejects the converted line " << error.line << ": "
               << error.text << "\n";
   }
@@ -109,10 +134,20 @@ int check_by_assembling(const Conversion& conversion, const char* chip_name) {
         }
       }
     }
+    // The statement that runs into it: the last one placed below the ORG's
+    // address and at or below the address written twice.
+    const PlacedLine* reaching = nullptr;
+    for (const PlacedLine& at : placed)
+      if (at.address < best && at.address <= twice && (!reaching || at.address > reaching->address)) reaching = &at;
+    std::string from = "the converted code before this ORG";
+    if (reaching) {
+      std::size_t line = 1;
+      const ConvertedFile& file = source_of(reaching->file, reaching->line, line);
+      from = "the code of " + (file.source == at_file->source ? "line " : file.source + ":") + std::to_string(line);
+    }
     char address[8];
     std::snprintf(address, sizeof address, "%04lXh", twice);
-    std::cerr << at_file->source << ":" << at_line
-              << ": error: the converted code before this ORG runs into it: " << address
+    std::cerr << at_file->source << ":" << at_line << ": error: " << from << " runs into this ORG: " << address
               << " would be written twice, as the long forms of CALL and JMP take more room\n";
   }
   return static_cast<int>(errors.size()) + (twice >= 0 ? 1 : 0);
@@ -149,7 +184,8 @@ int parse_port_command(int argc, char** argv, PortCommand& command, std::string&
     } else if (arg.compare(0, 13, "--derivative=") == 0) {
       command.options.derivative = find_derivative(arg.c_str() + 13);
       if (command.options.derivative == DERIVATIVE_NONE) {
-        message = "unknown derivative " + arg.substr(13) + ": AT89S52, AT89S8253, DS89C4x0 or P89V51";
+        message = "unknown derivative " + arg.substr(13) +
+                  ": AT89S52, AT89S8253, DS89C4x0, P89V51, AT89C51RC, AT89S53, MPC82G516 or STC89";
         return PORT_USAGE;
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -194,7 +230,6 @@ int run_port(int argc, char** argv) {
     std::cerr << "korvax-port: cannot read " << command.input << "\n";
     return PORT_USAGE;
   }
-  namespace fs = std::filesystem;
   std::error_code same_error;
   if (!command.output.empty() && fs::exists(command.output) &&
       fs::equivalent(command.input, command.output, same_error)) {
@@ -204,8 +239,9 @@ int run_port(int argc, char** argv) {
   const fs::path input(command.input);
   const std::string main_output = command.folder.empty() ? command.output : input.stem().string() + ".asm";
   const Conversion conversion = convert_program(command.input, main_output, source, command.options,
-                                                [](const std::string& path, std::string& text) {
-                                                  return fs::is_regular_file(path) && read_whole_file(path, text);
+                                                [](std::string& path, std::string& text) {
+                                                  if (!fs::is_regular_file(path)) path = same_but_case(path);
+                                                  return !path.empty() && read_whole_file(path, text);
                                                 });
   for (const Finding& finding : conversion.findings)
     std::cerr << conversion.files[finding.file].source << ":" << finding.line << ": "

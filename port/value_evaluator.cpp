@@ -79,7 +79,7 @@ class Evaluator {
   const Operator* binary(int wanted) const {
     const std::string word = word_at();
     if (word == "/" && wanted == 5) return &divide_;
-    if (word == "mod" && wanted == 5) return &modulo_;
+    if ((word == "mod" || word == "%") && wanted == 5) return &modulo_;
     for (const Operator& op : operators)
       if (op.level == wanted && word == op.word) return &op;
     return nullptr;

@@ -56,7 +56,7 @@ TEST(PortBadInput, RefusedWithAMessageAndNoOutput) {
       {"korvax rejects the converted text", "        NOP\n        MOV A,#300\n", {}, 1,
        "source.a51:2: error: korvax rejects the converted line 2: Unresolved Operand(s)"},
       {"long forms run into a later ORG", "        ORG 0\n        CALL x\n        CALL x\n        ORG 5\nx:      RET\n", {},
-       1, "source.a51:4: error: the converted code before this ORG runs into it: 0005h would be written twice"},
+       1, "source.a51:4: error: the code of line 3 runs into this ORG: 0005h would be written twice"},
       {"output is the input", "        NOP\n", {"source.a51"}, 2, "is the input itself"},
       {"unknown option", "        NOP\n", {"--fast"}, 2, "unknown option --fast"},
       {"unknown derivative", "        NOP\n", {"--derivative=8051"}, 2, "unknown derivative 8051"},

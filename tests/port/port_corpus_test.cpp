@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/as31_oracle.h"
 #include "support/external_program.h"
 #include "support/test_support.h"
 
@@ -31,76 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string corpus_dir = std::string(KORVAX_TESTS_DIR) + "/port/corpus";
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-// Quoted texts as as31 reads them: in double quotes with backslash escapes;
-// a constant of two characters outside .db as the number it stands for.
-std::string as31_quotes(const std::string& line) {
-  const bool data = line.find(".db") != std::string::npos || line.find(".DB") != std::string::npos;
-  std::string out;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == ';') return out + line.substr(i);
-    if (line[i] != '\'' && line[i] != '"') {
-      out += line[i];
-      continue;
-    }
-    const char quote = line[i];
-    std::string text;
-    std::size_t j = i + 1;
-    for (; j < line.size(); ++j) {
-      if (line[j] == quote && j + 1 < line.size() && line[j + 1] == quote) {
-        text += quote;
-        ++j;
-      } else if (line[j] == quote) {
-        break;
-      } else {
-        text += line[j];
-      }
-    }
-    i = j;
-    char number[16];
-    if (quote == '\'' && text.size() == 1) {
-      std::snprintf(number, sizeof number, "0x%02x", static_cast<unsigned char>(text[0]));
-      out += number;
-    } else if (quote == '\'' && text.size() == 2 && !data) {
-      std::snprintf(number, sizeof number, "0x%02x%02x", static_cast<unsigned char>(text[0]),
-                    static_cast<unsigned char>(text[1]));
-      out += number;
-    } else {
-      out += '"';
-      for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-      }
-      out += '"';
-    }
-  }
-  return out;
-}
-
-// The original in as31's dialect: sed with the folder's own oracle.sed, then
-// tests/port/as31_dialect.sed, then the quotes and the prelude.
-std::string as31_source(const fs::path& folder, const std::string& work) {
-  std::vector<std::string> args = {"-E"};
-  if (fs::exists(folder / "oracle.sed")) {
-    args.push_back("-f");
-    args.push_back((folder / "oracle.sed").string());
-  }
-  args.push_back("-f");
-  args.push_back(std::string(KORVAX_TESTS_DIR) + "/port/as31_dialect.sed");
-  args.push_back("source.a51");
-  const RunResult sed = run_program(work, "sed", args);
-  std::string translated = fs::exists(folder / "oracle.prelude") ? read_file((folder / "oracle.prelude").string()) : "";
-  for (const std::string& line : lines_of(sed.output)) translated += as31_quotes(line) + "\n";
-  return translated;
-}
 
 // as31 on the translation of work/source.a51 places the bytes of korvax's
 // object file `object` at every address.
@@ -215,35 +146,6 @@ std::map<std::string, std::string> files_under(const fs::path& folder) {
     if (entry.is_regular_file())
       files[fs::relative(entry.path(), folder).generic_string()] = read_file(entry.path().string());
   return files;
-}
-
-// The original as the other assemblers read it: each include line replaced by
-// the file it names, looked for beside the including file, in the main
-// file's folder and then in the -I folders.
-std::string flattened(const fs::path& file, const fs::path& root, const std::vector<std::string>& args) {
-  static const std::regex include(
-      R"(^\s*(?:\$include\s*\(\s*([^)\s]+)\s*\)|#include\s*[<"]?([^>"\s]+)[>"]?|include\s+(\S+)).*)",
-      std::regex::icase);
-  std::string text;
-  for (const std::string& line : lines_of(read_file(file.string()))) {
-    std::smatch match;
-    if (!std::regex_match(line, match, include)) {
-      text += line + "\n";
-      continue;
-    }
-    std::string name = match[1].str() + match[2].str() + match[3].str();
-    std::replace(name.begin(), name.end(), '\\', '/');
-    std::vector<fs::path> places = {file.parent_path() / name, root / name};
-    for (std::size_t i = 0; i + 1 < args.size(); ++i)
-      if (args[i] == "-I") places.push_back(root / args[i + 1] / name);
-    const auto found = std::find_if(places.begin(), places.end(), [](const fs::path& p) { return fs::exists(p); });
-    if (found == places.end()) {
-      text += line + "\n";  // a register file korvax-port drops
-      continue;
-    }
-    text += flattened(*found, root, args);
-  }
-  return text;
 }
 
 class PortProject : public ::testing::TestWithParam<std::string> {

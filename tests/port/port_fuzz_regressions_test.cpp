@@ -31,7 +31,9 @@ TEST(PortFuzzRegressions, EveryFindingConvertsCleanly) {
 
 // The option byte reaches every option through the program's own parser.
 TEST(PortFuzzRegressions, OptionByteChoosesTheCommandLine) {
-  EXPECT_EQ(port_fuzz_arguments(0x40, "in.a51"), (std::vector<std::string>{"korvax-port", "-8032", "in.a51"}));
+  EXPECT_EQ(port_fuzz_arguments(0x80, "in.a51"), (std::vector<std::string>{"korvax-port", "-8032", "in.a51"}));
+  EXPECT_EQ(port_fuzz_arguments(0x70, "in.a51"),
+            (std::vector<std::string>{"korvax-port", "-8032", "--derivative=STC89", "in.a51"}));
   EXPECT_EQ(port_fuzz_arguments(0x27, "in.a51"),
             (std::vector<std::string>{"korvax-port", "-80535", "--short", "--mark-unconverted", "--derivative=DS89C4x0",
                                       "in.a51"}));

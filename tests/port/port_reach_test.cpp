@@ -1,7 +1,9 @@
 // The reach rule of --short: a generic JMP becomes SJMP only when the target
 // provably lies within -128..+127 of the next statement, counting every
 // statement between at its longest form; JMP and CALL become AJMP and ACALL
-// only when every statement provably ends below 0800h. Each short form the
+// only when every statement provably ends below 0800h, or when the address
+// after the short form and the target provably share a 2 KiB page (every
+// statement between at its shortest and at its longest), from above or below. Each short form the
 // rule picks must also assemble in korvax without a branch out of bounds.
 #include <gtest/gtest.h>
 
@@ -30,21 +32,33 @@ TEST(PortReach, ShortOnlyWhereProvablyInReach) {
   // clang-format off
   const ReachCase cases[] = {
       {"forward over 127 bytes", high + "        JMP t\n" + repeated("NOP", 127) + "t:      NOP\n", "SJMP"},
-      {"forward over 128 bytes", high + "        JMP t\n" + repeated("NOP", 128) + "t:      NOP\n", "LJMP"},
+      {"forward over 128 bytes", high + "        JMP t\n" + repeated("NOP", 128) + "t:      NOP\n", "AJMP"},
       {"back over 128 bytes", high + "t:      NOP\n" + repeated("NOP", 125) + "        JMP t\n", "SJMP"},
-      {"back over 129 bytes", high + "t:      NOP\n" + repeated("NOP", 126) + "        JMP t\n", "LJMP"},
+      {"back over 129 bytes", high + "t:      NOP\n" + repeated("NOP", 126) + "        JMP t\n", "AJMP"},
       {"42 statements of at most 3 bytes", high + "        JMP t\n" + repeated("MOV A,#1", 42) + "t:      NOP\n", "SJMP"},
-      {"43 statements of at most 3 bytes", high + "        JMP t\n" + repeated("MOV A,#1", 43) + "t:      NOP\n", "LJMP"},
-      {"an ORG between", high + "        JMP t\n        ORG 1004H\nt:      NOP\n", "LJMP"},
+      {"43 statements of at most 3 bytes", high + "        JMP t\n" + repeated("MOV A,#1", 43) + "t:      NOP\n", "AJMP"},
+      {"an ORG between", high + "        JMP t\n        ORG 1004H\nt:      NOP\n", "AJMP"},
       {"a DS of a size defined before", "n       EQU 2\n" + high + "        JMP t\n        DS n\nt:      NOP\n", "SJMP"},
       {"a DS of known size between", high + "        JMP t\n        DS 100\nt:      NOP\n", "SJMP"},
       {"the target is no label", high + "        JMP 1000H\n", "LJMP"},
       {"CALL with all code in the first page", "        ORG 0\n        CALL s\n" + repeated("NOP", 500) + "s:      RET\n", "ACALL"},
       {"JMP far with all code in the first page", "        JMP s\n" + repeated("NOP", 500) + "s:      RET\n", "AJMP"},
       {"code ends at 07FFh", "        ORG 7FBH\n        CALL s\ns:      RET\n", "ACALL"},
-      {"code ends at 0800h", "        ORG 7FCH\n        CALL s\ns:      RET\n", "LCALL"},
-      {"an ORG of a value not known as a number", "top     EQU 1000H-1\n        ORG top\n        CALL s\ns:      RET\n", "LCALL"},
-      {"CALL beyond the first page", high + "        CALL s\ns:      RET\n", "LCALL"},
+      {"target in the next page", "        ORG 7FCH\n        CALL s\n        NOP\n        NOP\ns:      RET\n", "LCALL"},
+      {"an ORG of an EQU expression's value", "top     EQU 1000H-1\n        ORG top\n        CALL s\ns:      RET\n", "ACALL"},
+      {"CALL in one page above the first", high + "        CALL s\ns:      RET\n", "ACALL"},
+      {"CALL from below in one page", high + "s:      RET\n" + repeated("NOP", 500) + "        CALL s\n", "ACALL"},
+      {"JMP from below in one page", high + "s:      RET\n" + repeated("NOP", 500) + "        JMP s\n", "AJMP"},
+      {"target ends a page", high + "        CALL s\n" + repeated("NOP", 2044) + "s:      RET\n", "ACALL"},
+      {"target may lie in the next page", high + "        CALL s\n" + repeated("NOP", 2045) + "s:      RET\n",
+       "LCALL"},
+      {"statements of 1 to 3 bytes, all of them in one page",
+       high + "        CALL s\n" + repeated("MOV A,#1", 600) + "s:      RET\n", "ACALL"},
+      {"statements of 1 to 3 bytes, perhaps past the page",
+       high + "        CALL s\n" + repeated("MOV A,#1", 700) + "s:      RET\n", "LCALL"},
+      {"target in another page", high + "        CALL s\n        ORG 1800H\ns:      RET\n", "LCALL"},
+      {"a bare CSEG continues the page", high + "        CALL s\n        CSEG\ns:      RET\n", "ACALL"},
+      {"target after an ORG of an expression", high + "        CALL s\n        ORG 1000H+10H\ns:      RET\n", "LCALL"},
   };
   // clang-format on
   PortOptions options;

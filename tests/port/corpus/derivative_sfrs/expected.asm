@@ -1,10 +1,11 @@
 ; SFRs that korvax's 8032 set lacks, from korvax-port's table
 eecon   equ     96h     ; AT89S8253
-et2     equ     0ADh    ; AT89S52, AT89S8253, DS89C4x0, P89V51
-pt2     equ     0BDh    ; AT89S52, AT89S8253, DS89C4x0, P89V51
-t2mod   equ     0C9h    ; AT89S52, AT89S8253, DS89C4x0, P89V51
+et2     equ     0ADh    ; AT89S8253
+pt2     equ     0BDh    ; AT89S8253
+t2mod   equ     0C9h    ; AT89S8253
 wdtcon  equ     0A7h    ; AT89S8253
 ; SFRs that the 8032 set lacks come from the derivatives' table
+
         ORG     0
         MOV     WDTCON,#0
         ORL     EECON,#08H

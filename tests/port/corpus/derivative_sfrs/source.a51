@@ -1,4 +1,5 @@
 ; SFRs that the 8032 set lacks come from the derivatives' table
+$INCLUDE (89S8253.MCU)
         ORG     0
         MOV     WDTCON,#0
         ORL     EECON,#08H

@@ -16,7 +16,7 @@
         MOV     A,#01h
 ;korvax-port: not converted:         MOV     A,WDTRST2
 ;korvax-port: not converted: $INCLUDE (mydefs.inc)
-;korvax-port: not converted: #define LIMIT 4
+;korvax-port: not converted: #define LIMIT(x) (x)*4
 
 ;korvax-port: not converted:         MOV     A,#'ABC'
 ;korvax-port: not converted:         SETB    31H.2

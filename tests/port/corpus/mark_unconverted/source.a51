@@ -16,7 +16,7 @@ start:  MOV     A,#10 MOD 3
         MOV     A,#5 & 3
         MOV     A,WDTRST2
 $INCLUDE (mydefs.inc)
-#define LIMIT 4
+#define LIMIT(x) (x)*4
 buffer  EQU     R7
         MOV     A,#'ABC'
         SETB    31H.2

@@ -1,6 +1,6 @@
-; --short: code reaches 0800h, so CALL stays long; a near JMP is still SJMP
+; --short: code reaches 0800h, yet CALL and its target provably share page 0; a near JMP is SJMP
         ORG     7F0H
-start:  LCALL   work ; port: call made long
+start:  ACALL   work
         SJMP    start
 work:   MOV     A,#1
         SJMP    ahead

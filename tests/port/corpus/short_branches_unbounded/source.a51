@@ -1,4 +1,4 @@
-; --short: code reaches 0800h, so CALL stays long; a near JMP is still SJMP
+; --short: code reaches 0800h, yet CALL and its target provably share page 0; a near JMP is SJMP
         ORG     7F0H
 start:  CALL    work
         JMP     start

@@ -1,0 +1,5 @@
+
+#include board.inc
+        ORG     0
+start:  CPL     LED
+        SJMP    start
