@@ -12,6 +12,8 @@ import { assemble } from './assembler.js';
 import { makeControls, optionWords, chipOf } from './options.js';
 import { checkRecords, hexToBinary, parseImageSize } from './hex_image.js';
 import { wordLists } from './word_lists.js';
+import { runExtensions, setupRun } from './run_panel.js';
+import { download } from './download.js';
 import blink from '../../examples/blink.asm';
 import helloUart from '../../examples/hello_uart.asm';
 import segments from '../../examples/segments.asm';
@@ -48,6 +50,7 @@ function newState(text) {
       language.of(asmLanguage(wordLists, currentChip())),
       keymap.of([{ key: 'Mod-Enter', run: () => { runAssembly(); return true; } }, ...defaultKeymap, ...historyKeymap]),
       EditorView.contentAttributes.of({ 'aria-label': 'Source text' }),
+      runExtensions(),
     ],
   });
 }
@@ -244,17 +247,6 @@ async function runAssembly() {
   }
 }
 
-function download(name, bytes, type) {
-  const url = URL.createObjectURL(new Blob([bytes], { type }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
-}
-
 function objectBase() { return (lastRun.names.obj ?? 'object.obj').replace(/\.obj$/i, ''); }
 
 // The .hex copy and the binary image follow the make rules: an object file
@@ -349,5 +341,8 @@ optionsChanged();
 $('assemble').addEventListener('click', runAssembly);
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !view.hasFocus) runAssembly();
+});
+setupRun({
+  files: () => files, active: () => active, view: () => view, showFile, saveActive, commandArgs, chipWord: currentChip,
 });
 document.body.dataset.ready = 'true';
