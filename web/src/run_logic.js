@@ -34,8 +34,9 @@ export class LogicView {
   }
 
   clear(startPins, crystal) {
-    this.cycles = [];
-    this.values = [];  // port << 8 | pins
+    this.cycles = new Float64Array(1024);
+    this.values = new Int32Array(1024);  // port << 8 | pins
+    this.count = 0;
     this.startPins = startPins;
     this.crystal = crystal;
     this.now = 0;
@@ -45,13 +46,20 @@ export class LogicView {
 
   // A worker report: {from, changes, full} and the cycle count now.
   add(delta, now) {
-    if (delta.from < this.cycles.length) {
-      this.cycles.length = delta.from;
-      this.values.length = delta.from;
+    this.count = Math.min(this.count, delta.from);
+    const needed = this.count + delta.changes.length / 2;
+    if (needed > this.cycles.length) {
+      const size = Math.max(needed, this.cycles.length * 2);
+      const cycles = new Float64Array(size);
+      const values = new Int32Array(size);
+      cycles.set(this.cycles.subarray(0, this.count));
+      values.set(this.values.subarray(0, this.count));
+      this.cycles = cycles;
+      this.values = values;
     }
-    for (let i = 0; i < delta.changes.length; i += 2) {
-      this.cycles.push(delta.changes[i]);
-      this.values.push(delta.changes[i + 1]);
+    for (let i = 0; i < delta.changes.length; i += 2, ++this.count) {
+      this.cycles[this.count] = delta.changes[i];
+      this.values[this.count] = delta.changes[i + 1];
     }
     this.full = delta.full;
     this.now = now;
@@ -59,20 +67,20 @@ export class LogicView {
 
   seconds(cycles) { return (cycles * 12) / this.crystal; }
 
-  // The level of `pin` at cycle `from` and its changes after it, as [cycle, level].
-  levels(pin, from) {
-    let level = (this.startPins[pin.port] >> pin.bit) & 1;
-    let atStart = level;
-    const steps = [];
-    for (let i = 0; i < this.cycles.length; ++i) {
-      if (this.values[i] >> 8 !== pin.port) continue;
-      const now = (this.values[i] >> pin.bit) & 1;
-      if (now === level) continue;
-      level = now;
-      if (this.cycles[i] <= from) atStart = now;
-      else steps.push([this.cycles[i], now]);
+  // The index of the first change after `cycle`.
+  after(cycle) {
+    let low = 0, high = this.count;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (this.cycles[middle] <= cycle) low = middle + 1; else high = middle;
     }
-    return { atStart, steps };
+    return low;
+  }
+
+  // The level of `pin` before the change at `index`.
+  levelBefore(pin, index) {
+    for (let i = index - 1; i >= 0; --i) if (this.values[i] >> 8 === pin.port) return (this.values[i] >> pin.bit) & 1;
+    return (this.startPins[pin.port] >> pin.bit) & 1;
   }
 
   draw() {
@@ -91,31 +99,48 @@ export class LogicView {
     const windowCycles = this.windowSeconds > 0 ? (this.windowSeconds * this.crystal) / 12 : end;
     const start = Math.max(0, end - windowCycles);
     this.start = start;
-    const x = (cycle) => LABEL_WIDTH + ((cycle - start) / (end - start || 1)) * (width - LABEL_WIDTH - 4);
+    const x = (cycle) => Math.round(LABEL_WIDTH + ((cycle - start) / (end - start || 1)) * (width - LABEL_WIDTH - 4));
     context.font = '12px ui-monospace, monospace';
     const listed = [];
+    const first = this.after(start);
     this.pins.forEach((pin, row) => {
       const top = row * ROW_HEIGHT + 4;
-      const high = top + 3;
-      const low = top + ROW_HEIGHT - 7;
+      const y = (level) => (level ? top + 3 : top + ROW_HEIGHT - 7);
       context.fillStyle = '#1d1d1b';
       context.fillText(pin.name, 2, top + 15);
-      const { atStart, steps } = this.levels(pin, start);
-      let level = atStart;
+      let level = this.levelBefore(pin, first);
+      let at = x(start);
+      let filled = false;  // the pixel column at `at` is drawn from high to low already
+      const recent = [];
       context.strokeStyle = '#0b5cad';
       context.lineWidth = 1.5;
       context.beginPath();
-      let at = x(start);
-      context.moveTo(at, level ? high : low);
-      for (const [cycle, now] of steps) {
-        at = x(cycle);
-        context.lineTo(at, level ? high : low);
-        context.lineTo(at, now ? high : low);
+      context.moveTo(at, y(level));
+      for (let i = first; i < this.count; ++i) {
+        if (this.values[i] >> 8 !== pin.port) continue;
+        const now = (this.values[i] >> pin.bit) & 1;
+        if (now === level) continue;
+        const column = x(this.cycles[i]);
+        if (column !== at) {
+          if (filled) context.moveTo(at, y(level));
+          context.lineTo(column, y(level));
+          context.lineTo(column, y(now));
+          at = column;
+          filled = false;
+        } else if (!filled) {
+          // Many changes in one pixel column: one bar from high to low.
+          context.lineTo(at, y(1 - level));
+          context.lineTo(at, y(level));
+          filled = true;
+        }
         level = now;
-        listed.push({ cycle, pin: pin.name, level: now });
+        recent.push(i);
+        if (recent.length > LISTED) recent.shift();
       }
-      context.lineTo(x(end), level ? high : low);
+      if (filled) context.moveTo(at, y(level));
+      context.lineTo(x(end), y(level));
       context.stroke();
+      for (const i of recent) listed.push({ cycle: this.cycles[i], pin: pin.name, level: (this.values[i] >> pin.bit) & 1 });
     });
     context.fillStyle = '#5a5a55';
     context.fillText(timeText(this.seconds(start)), LABEL_WIDTH, height - 4);
@@ -141,7 +166,7 @@ export class LogicView {
     this.list.replaceChildren(...rows);
     const names = this.pins.map((p) => p.name).join(', ') || 'no pins';
     this.summary.textContent = `${names} from ${timeText(this.seconds(this.start))} ` +
-      `to ${timeText(this.seconds(this.now))}; ${listed.length} changes shown` +
+      `to ${timeText(this.seconds(this.now))}` +
       (this.full ? '; the recording is full, later changes are not kept' : '.');
     this.canvas.setAttribute('aria-label', `Logic view: ${this.summary.textContent}`);
   }

@@ -99,6 +99,7 @@ export function setupRun(host) {
   let waitDone = null;        // resolves the wait for the worker's load
   let running = false;
   let lastStop = null;
+  let lastDrawn = 0;
   const views = new DebugViews($('run-views'), { xramBase: () => parseInt($('xram-base').value, 16) || 0 });
   const logic = new LogicView({ canvas: $('logic-canvas'), list: $('logic-changes'), summary: $('logic-summary') });
   const status = (text) => { $('run-status').textContent = text; };
@@ -239,7 +240,12 @@ export function setupRun(host) {
     }
     logic.startPins = state.startPins;
     logic.add(state.pins, state.cycles);
-    logic.draw();
+    // While running the drawing follows at most 10 times a second.
+    const now = performance.now();
+    if (!state.running || now - lastDrawn >= 100) {
+      logic.draw();
+      lastDrawn = now;
+    }
     if (state.board) host.onBoardState?.(JSON.parse(state.board));
   }
 
