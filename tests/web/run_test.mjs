@@ -275,6 +275,19 @@ describe('running in the page', () => {
     assert.equal(await clickAndStop('run-pause'), 'pause');
   });
 
+  test('the SFR view holds the registers of the chip chosen in the options', async () => {
+    await chooseExample('segments.asm');
+    const sfrs = () => page.$$eval('#run-sfrs tr', (rows) => rows.map((r) => r.dataset.sfr));
+    await clickAndStop('run-step');
+    const plain = await sfrs();
+    assert.ok(plain.includes('T2CON') && !plain.includes('P4'), plain.join(' '));
+    await page.select('#opt-chip', '-80535');
+    await clickAndStop('run-step');
+    const siemens = await sfrs();
+    assert.ok(siemens.includes('P4') && siemens.includes('ADCON'), siemens.join(' '));
+    await page.select('#opt-chip', '');
+  });
+
   test('the run controls are named, reachable with Tab and show their focus', async () => {
     const names = [];
     for (const element of await page.$$('#run button, #run input, #run select, #run [tabindex="0"]')) {
