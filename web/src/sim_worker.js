@@ -113,13 +113,14 @@ function tick() {
   // Real time: the cycles the crystal made since the last slice (at most a
   // full-speed slice's worth, so that a slow machine does not fall behind
   // forever); full speed: slices sized to SLICE_MS.
-  const cycles = speed > 0 ? Math.min(((now - lastTick) / 1000) * (crystal / 12) * speed, sliceCycles) : sliceCycles;
+  const due = speed > 0 ? ((now - lastTick) / 1000) * (crystal / 12) * speed : Infinity;
+  const cycles = Math.min(due, sliceCycles);
   lastTick = now;
   let result = GOES_ON;
   if (cycles >= 1) {
     result = sim._sim_slice(machine, cycles);
     const took = performance.now() - now;
-    if (speed === 0 && result === GOES_ON) sliceCycles = Math.max(1000, Math.min(5e7, sliceCycles * (SLICE_MS / Math.max(took, 0.5))));
+    if (result === GOES_ON && cycles === sliceCycles) sliceCycles = Math.max(1000, Math.min(5e7, sliceCycles * (SLICE_MS / Math.max(took, 0.5))));
   }
   if (result !== GOES_ON) {
     stopRun(reasonOf(result));
@@ -135,7 +136,8 @@ function tick() {
     lastFrame = after;
     postMessage({ type: 'progress', ...summary() });
   }
-  if (speed === 0) soon();
+  // Behind the speed asked for: on at once; else wait for the crystal.
+  if (due > sliceCycles) soon();
   else setTimeout(tick, 4);
 }
 
@@ -146,6 +148,12 @@ function attachBoard(wiring) {
   if (!wiring || typeof sim._board_create !== 'function') return null;
   board = sim.ccall('board_create', 'number', ['number', 'string'], [sim._sim_machine(machine), JSON.stringify(wiring)]);
   return board ? null : 'the board wiring was refused';
+}
+
+// After the machine's state was replaced (reset, step back), the board's
+// parts drive their pins again, when the board has that call.
+function syncBoard() {
+  if (board && typeof sim._board_sync === 'function') sim._board_sync(board);
 }
 
 function load({ hex, chipOption, crystal: hz, breakpoints, wiring }) {
@@ -189,11 +197,14 @@ const handlers = {
   },
   back: () => {
     running = false;
-    stopRun(sim._sim_step_back(machine) ? 'step back' : 'history start');
+    const moved = sim._sim_step_back(machine);
+    syncBoard();
+    stopRun(moved ? 'step back' : 'history start');
   },
   reset: () => {
     running = false;
     sim._sim_reset(machine);
+    syncBoard();
     sentChanges = 0;
     stopRun('reset');
   },
