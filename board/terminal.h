@@ -10,7 +10,7 @@ namespace board {
 
 class Terminal final : public Part {
  public:
-  static constexpr std::size_t KEPT = 64 * 1024;  // the latest bytes shown; older ones scroll away
+  static constexpr std::size_t KEPT = 16 * 1024;  // the latest bytes shown; older ones scroll away
 
   Terminal(const PartWiring& wiring, std::size_t slot) : Part(wiring, slot) {}
   void uart_sent(std::uint8_t byte) override;

@@ -24,5 +24,5 @@ await esbuild.build({
   loader: { '.asm': 'text' },
   logLevel: 'warning',
 });
-for (const name of ['index.html', 'style.css']) copyFileSync(join(here, name), join(outDir, name));
+for (const name of ['index.html', 'style.css', 'board.css']) copyFileSync(join(here, name), join(outDir, name));
 for (const name of ['korvax-web.js', 'korvax-web.wasm']) copyFileSync(join(moduleDir, name), join(outDir, name));
