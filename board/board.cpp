@@ -122,10 +122,6 @@ bool Board::input(const std::string& event_json, std::string& error) {
   return target->input(*this, event, error);
 }
 
-bool Board::level(Pin pin) const { return (machine_->pins(pin.port) >> pin.bit) & 1; }
-
-bool Board::latch(Pin pin) const { return (machine_->s.sfr[pin.port << 4] >> pin.bit) & 1; }
-
 void Board::drive(const Part& part, Pin pin, bool low) {
   std::uint8_t& pulls = pulls_[part.slot()][pin.port];
   auto mask = static_cast<std::uint8_t>(1u << pin.bit);

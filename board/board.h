@@ -55,9 +55,9 @@ class Board final : public sim::Observer {
   [[nodiscard]] sim::Machine& machine() const { return *machine_; }
   [[nodiscard]] bool attached() const { return machine_ != nullptr; }
   // The pin's level now (the program's latch, the parts and the outside).
-  [[nodiscard]] bool level(Pin pin) const;
+  [[nodiscard]] bool level(Pin pin) const { return (machine_->pins(pin.port) >> pin.bit) & 1; }
   // The level the program's port latch gives the pin (1: released).
-  [[nodiscard]] bool latch(Pin pin) const;
+  [[nodiscard]] bool latch(Pin pin) const { return (machine_->s.sfr[pin.port << 4] >> pin.bit) & 1; }
   // Whether `part` pulls the pin low; a pin is low when any part pulls it.
   void drive(const Part& part, Pin pin, bool low);
   // Seconds of simulated time at a machine cycle.

@@ -27,7 +27,13 @@ class Keypad final : public Part {
   [[nodiscard]] bool input(Board& board, const JsonValue& event, std::string& error) override;
 
  private:
+  // The drives from the lines as they are, made again only when something
+  // they depend on changed.
+  void follow(Board& board);
+
   std::vector<bool> pressed_;
+  std::uint32_t inputs_ = 0;  // the latches and column levels the drives were made from
+  bool changed_ = true;       // a key went down or up since
 };
 
 }  // namespace board

@@ -14,6 +14,7 @@ void SevenSegment::attached(Board& board) { refresh(board); }
 
 void SevenSegment::refresh(Board& board) {
   std::uint64_t now = board.machine().s.cycles;
+  lit_ = selection_ = 0xFF;  // follow the pins whatever they are
   for (Digit& digit : digits_)
     if (digit.since > now) digit.since = now, digit.best_cycles = 0;  // the machine went back in time
   follow(board, now);
@@ -37,9 +38,16 @@ void SevenSegment::pins_changed(Board& board, int /*port*/, std::uint8_t /*old_p
 void SevenSegment::follow(const Board& board, std::uint64_t cycle) {
   std::uint8_t lit = pattern(board);
   const std::vector<Pin>& selects = pins(SEGMENT_DIGITS);
+  std::uint8_t selection = 0;
+  for (std::size_t i = 0; i < digits_.size(); ++i)
+    if (board.level(selects[i]) != digit_low_) selection = static_cast<std::uint8_t>(selection | 1u << i);
+  // Most pin changes are on other lines of the ports.
+  if (lit == lit_ && selection == selection_) return;
+  lit_ = lit;
+  selection_ = selection;
   for (std::size_t i = 0; i < digits_.size(); ++i) {
     Digit& digit = digits_[i];
-    bool selected = board.level(selects[i]) != digit_low_;
+    bool selected = (selection >> i) & 1;
     if (digit.selected && (!selected || lit != digit.pattern)) {
       std::uint64_t lasted = cycle - digit.since;
       if (lasted > digit.best_cycles) digit.best = digit.pattern, digit.best_cycles = lasted;

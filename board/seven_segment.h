@@ -35,6 +35,7 @@ class SevenSegment final : public Part {
   bool segment_low_;
   bool digit_low_;
   std::vector<Digit> digits_;
+  std::uint8_t lit_ = 0xFF, selection_ = 0xFF;  // the lines when last followed
 };
 
 }  // namespace board

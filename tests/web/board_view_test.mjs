@@ -190,6 +190,7 @@ test('the wiring editor adds, changes and removes parts and refuses a bad pin', 
   let wiring = await page.evaluate(() => window.wirings.at(-1));
   assert.deepEqual(wiring.parts.at(-1), { type: 'leds', id: 'leds2', pins: ['P0.1', 'P0.2'], active: 'low' });
   assert.equal(await page.$$eval('[data-part="leds2"] .board-led', (nodes) => nodes.length), 2);
+  await page.screenshot({ path: join(artifacts, 'board-wiring-desktop.png'), fullPage: true });
   await page.click('[aria-label="Edit buttons"]');
   await page.$eval('[data-field="pins"]', (n) => { n.value = ''; });
   await page.type('[data-field="pins"]', 'P3.4');
@@ -225,7 +226,7 @@ test('every control is labelled, reachable by Tab with its focus shown, and the 
   }
   for (const name of ['Key 1', 'Key D', 'Type to send to the UART (Enter sends CR)', 'Clear the terminal']) assert.ok(reached.has(name), `${name} not in ${[...reached].join(' | ')}`);
   await page.setViewport({ width: 390, height: 844, isMobile: true });
-  for (const name of ['keypad', 'lcd_4bit']) {
+  for (const name of ['keypad', 'lcd_4bit', 'buttons']) {
     await load(name);
     await run(0.2);
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
