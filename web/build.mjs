@@ -28,5 +28,5 @@ const bundle = (entry, outfile, format) => esbuild.build({
 await bundle('src/main.js', 'app.js', 'esm');
 // The simulator's worker, a classic script that loads korvax-sim.js.
 await bundle('src/sim_worker.js', 'sim_worker.js', 'iife');
-for (const name of ['index.html', 'style.css', 'run.css']) copyFileSync(join(here, name), join(outDir, name));
+for (const name of ['index.html', 'style.css', 'run.css', 'board.css']) copyFileSync(join(here, name), join(outDir, name));
 for (const name of ['korvax-web.js', 'korvax-web.wasm', 'korvax-sim.js']) copyFileSync(join(moduleDir, name), join(outDir, name));
