@@ -14,6 +14,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync } from '
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 
+import { terminalText } from '../../web/src/board_view.js';
 import { downloadFile, findChromium, launchChromium, loadPuppeteer, repository, requireOrSkip, serveFolder } from './browser.mjs';
 
 const site = resolve(process.env.KORVAX_SITE ?? join(repository, 'build-wasm/web/site'));
@@ -162,6 +163,10 @@ describe('running in the page', () => {
     await page.keyboard.press('Tab');
     await page.click('#run-go');
     await page.waitForFunction(() => document.getElementById('run').dataset.running === 'true');
+    // The board's LED on P1.0 goes on and off while it runs.
+    const led = '.board-led[aria-label^="LED 0 on P1.0"]';
+    await page.waitForFunction((l) => document.querySelector(l).classList.contains('on'), { timeout: 10000 }, led);
+    await page.waitForFunction((l) => !document.querySelector(l).classList.contains('on'), { timeout: 10000 }, led);
     await page.waitForFunction(() => Number(document.getElementById('run-cycles').textContent.replace(/,/g, '')) > 2_300_000, { timeout: 20000 });
     assert.equal(await page.$eval('#run', (e) => e.dataset.running), 'true', 'the blinker ran on by itself');
     assert.equal(await clickAndStop('run-pause'), 'pause');
@@ -170,6 +175,7 @@ describe('running in the page', () => {
     // The logic view lists the LED's changes: one every half second from the first.
     const changes = await page.$$eval('#logic-changes tr', (rows) => rows.map((r) => ({ cycle: Number(r.dataset.cycle), pin: r.dataset.pin, level: Number(r.dataset.level) })));
     assert.ok(changes.length >= 4, `${changes.length} changes listed`);
+    assert.equal(await page.$eval(led, (l) => l.classList.contains('on')), changes.at(-1).level === 0, 'the LED is lit while P1.0 is low');
     for (let i = 1; i < changes.length; ++i) {
       assert.equal(changes[i].pin, 'P1.0');
       assert.equal(changes[i].level, 1 - changes[i - 1].level);
@@ -251,19 +257,34 @@ describe('running in the page', () => {
       await page.select('#run-speed-choice', '0');
       await page.click('#run-crystal', { clickCount: 3 });
       await page.type('#run-crystal', crystal);
-      await page.click('#terminal-clear');
       assert.equal(await clickAndStop('run-go'), 'self loop', name);
       assert.match(await text('#run-status'), /^The program ended: it jumps to itself/);
       const native = nativeRun(nativeObject(join(repository, 'examples', name)), ['--crystal', `${crystal}M`]);
       assert.deepEqual(await pageDump(), native.dump, name);
-      assert.equal(await text('#run-terminal'), native.output, name);
+      // The board's terminal when the example wires one, else the serial pane.
+      if (await page.$eval('#run-serial', (e) => e.hidden)) {
+        await page.waitForFunction((want) => document.querySelector('.board-terminal')?.textContent === want, {}, terminalText(native.output));
+      } else {
+        assert.equal(await text('#run-terminal'), native.output, name);
+      }
     }
     await screenshots('examples-ended');
     await page.click('#run-crystal', { clickCount: 3 });
     await page.type('#run-crystal', '12');
   });
 
-  test('a byte typed for the UART comes back through the terminal while the program runs', async () => {
+  test('bytes typed for the UART come back through the board\'s terminal and the serial pane while the program runs', async () => {
+    await chooseExample('uart_echo.asm');
+    await page.select('#run-speed-choice', '1');
+    await page.click('#run-go');
+    await page.waitForFunction(() => document.getElementById('run').dataset.running === 'true');
+    await page.type('.board-typing', 'Hello');
+    await page.waitForFunction(() => document.querySelector('.board-terminal').textContent.includes('Hello'), { timeout: 10000 });
+    assert.equal(await clickAndStop('run-pause'), 'pause');
+    await screenshots('uart-echo');
+
+    // A wiring without a terminal shows the serial pane, which sends what is typed in it.
+    await chooseExample('blink.asm');
     await loadSource(join(repository, 'tests/web/programs/echo.asm'));
     await page.select('#run-speed-choice', '1');
     await page.click('#terminal-clear');
@@ -291,6 +312,8 @@ describe('running in the page', () => {
   test('the run controls are named, reachable with Tab and show their focus', async () => {
     const names = [];
     for (const element of await page.$$('#run button, #run input, #run select, #run [tabindex="0"]')) {
+      // Controls inside a closed part (the board's wiring form) are in no tree until opened.
+      if (!(await element.evaluate((e) => e.checkVisibility()))) continue;
       const node = await page.accessibility.snapshot({ root: element, interestingOnly: false });
       names.push([await element.evaluate((e) => e.id), node?.name ?? '']);
     }

@@ -14,15 +14,7 @@ import { checkRecords, hexToBinary, parseImageSize } from './hex_image.js';
 import { wordLists } from './word_lists.js';
 import { runExtensions, setupRun } from './run_panel.js';
 import { download } from './download.js';
-import blink from '../../examples/blink.asm';
-import helloUart from '../../examples/hello_uart.asm';
-import segments from '../../examples/segments.asm';
-
-const EXAMPLES = [
-  { name: 'blink.asm', title: 'blink.asm: LED on P1.0', text: blink },
-  { name: 'hello_uart.asm', title: 'hello_uart.asm: serial text', text: helloUart },
-  { name: 'segments.asm', title: 'segments.asm: 7-segment digits', text: segments },
-];
+import { EXAMPLES } from './examples.js';
 
 const CONTROLS = makeControls(wordLists.chipGroups);
 const $ = (id) => document.getElementById(id);
@@ -33,6 +25,11 @@ let files = [];
 let active = 0;
 let lastRun = null;
 let runs = 0;
+// The virtual board's wiring ({parts: [...]}), kept with the sources.
+let boardWiring = EXAMPLES[0].wiring;
+let runPanel = null;
+function getBoardWiring() { return boardWiring; }
+function setBoardWiring(wiring) { boardWiring = wiring; }
 
 function currentChip() { return chipOf(controlValues()); }
 
@@ -277,6 +274,8 @@ function setupFiles() {
     const example = EXAMPLES.find((e) => e.name === examples.value);
     if (!example) return;
     setFiles([example]);
+    setBoardWiring(example.wiring ?? { parts: [] });
+    runPanel?.setWiring(boardWiring);
     optionsChanged();
   });
 
@@ -342,7 +341,8 @@ $('assemble').addEventListener('click', runAssembly);
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !view.hasFocus) runAssembly();
 });
-setupRun({
+runPanel = setupRun({
   files: () => files, active: () => active, view: () => view, showFile, saveActive, commandArgs, chipWord: currentChip,
+  boardWiring: getBoardWiring, setBoardWiring,
 });
 document.body.dataset.ready = 'true';

@@ -9,6 +9,7 @@ import { assemble } from './assembler.js';
 import { download } from './download.js';
 import { parseMap } from './map_lines.js';
 import { breakpointLines, currentLineEffect, onBreakpointToggle, runExtensions, toggleCursorLine } from './run_editor.js';
+import { BoardView } from './board_view.js';
 import { DebugViews } from './debug_views.js';
 import { LogicView, parsePins, timeText } from './run_logic.js';
 
@@ -51,6 +52,10 @@ const PANEL = `
   <div><dt>Instructions</dt><dd id="run-instructions">0</dd></div>
   <div><dt>Speed</dt><dd id="run-speed">-</dd></div>
 </dl>
+<section class="run-board" aria-labelledby="board-heading">
+  <h3 id="board-heading">Board</h3>
+  <div id="run-board"></div>
+</section>
 <div id="run-views" class="run-views" aria-label="Machine state"></div>
 <div class="toolbar">
   <span class="field"><label for="xram-base">External RAM from (hex)</label>
@@ -71,8 +76,9 @@ const PANEL = `
     <thead><tr><th scope="col">Time</th><th scope="col">Cycle</th><th scope="col">Pin</th><th scope="col">Level</th></tr></thead>
     <tbody id="logic-changes"></tbody></table>
 </section>
-<section class="run-terminal" aria-labelledby="terminal-heading">
-  <h3 id="terminal-heading">Serial terminal (UART)</h3>
+<section id="run-serial" class="run-terminal" aria-labelledby="terminal-heading">
+  <h3 id="terminal-heading">Serial port (UART)</h3>
+  <p class="hint">The bytes the UART sent, as they are; a terminal on the board shows them as text.</p>
   <pre id="run-terminal" tabindex="0" aria-labelledby="terminal-heading" aria-live="off"></pre>
   <div class="toolbar">
     <span class="field"><label for="uart-input">Send to the UART</label>
@@ -87,7 +93,8 @@ const hex = (value, digits) => value.toString(16).toUpperCase().padStart(digits,
 const plainName = (name) => name.replace(/\\/g, '/').split('/').pop().toLowerCase();
 
 // host: {files(), active(), view(), showFile(index), saveActive(), commandArgs(), chipWord(),
-// boardWiring() (optional), onBoardState(state) (optional)}
+// boardWiring(), setBoardWiring(wiring)}; the returned object's setWiring(wiring)
+// shows another wiring (an example's).
 export function setupRun(host) {
   const root = $('run');
   root.innerHTML = PANEL;
@@ -103,6 +110,20 @@ export function setupRun(host) {
   const views = new DebugViews($('run-views'), { xramBase: () => parseInt($('xram-base').value, 16) || 0 });
   const logic = new LogicView({ canvas: $('logic-canvas'), list: $('logic-changes'), summary: $('logic-summary') });
   const status = (text) => { $('run-status').textContent = text; };
+
+  // The board: its wiring is kept by main.js with the source; a change
+  // rewires the board of the program loaded at once.
+  const serialShown = (wiring) => { $('run-serial').hidden = wiring.parts.some((part) => part.type === 'terminal'); };
+  const board = new BoardView($('run-board'), {
+    wiring: host.boardWiring(),
+    onInput: (input) => { if (loaded) worker.postMessage({ type: 'board', input }); },
+    onWiringChange: (wiring) => {
+      host.setBoardWiring(wiring);
+      serialShown(wiring);
+      if (loaded) worker.postMessage({ type: 'wiring', wiring });
+    },
+  });
+  serialShown(host.boardWiring());
 
   function readPins() {
     const chosen = parsePins($('logic-pins').value);
@@ -161,7 +182,7 @@ export function setupRun(host) {
     }
     const files = sources();
     const args = runArgs();
-    const key = JSON.stringify([files, args, crystal, host.boardWiring?.() ?? null]);
+    const key = JSON.stringify([files, args, crystal]);
     if (loaded?.key === key) return true;
     status('Assembling for the run…');
     const run = await assemble(window.createKorvax, 'korvax-web.wasm', files, args);
@@ -176,7 +197,7 @@ export function setupRun(host) {
     const ready = new Promise((done) => { waitDone = done; });
     worker.postMessage({
       type: 'load', hex: run.outputs.obj, chipOption: chip ? `-${chip}` : '', crystal, breakpoints: addresses,
-      wiring: host.boardWiring?.() ?? null,
+      wiring: host.boardWiring(),
     });
     loaded = { key, map, crystal, sorted: [...map.byAddress.keys()].sort((a, b) => a - b) };
     $('run-terminal').textContent = '';
@@ -246,14 +267,14 @@ export function setupRun(host) {
       logic.draw();
       lastDrawn = now;
     }
-    if (state.board) host.onBoardState?.(JSON.parse(state.board));
+    if (state.board) board.update(state.board);
   }
 
   worker.onmessage = ({ data }) => {
     if (data.type === 'loaded') {
       views.setChip(data.sfrNames, data.ramSize);
       logic.clear([0xff, 0xff, 0xff, 0xff], loaded?.crystal ?? 12e6);
-      if (data.boardError) status(data.boardError);
+      board.setError(data.boardError ?? '');
     } else if (data.type === 'progress') {
       showFigures(data);
     } else if (data.type === 'stopped') {
@@ -272,6 +293,9 @@ export function setupRun(host) {
         waitDone();
         waitDone = null;
       }
+    } else if (data.type === 'boardError') {
+      board.setError(data.message);
+      showFigures(data);
     } else if (data.type === 'vcd') {
       download(`${plainName(host.files()[0].name).replace(/\.[^.]*$/, '')}.vcd`, data.text, 'text/plain');
     } else if (data.type === 'error') {
@@ -336,9 +360,10 @@ export function setupRun(host) {
   window.addEventListener('resize', () => logic.draw());
 
   return {
-    // For the board's view: sends a part's input to the worker's board.
-    boardInput: (input) => worker.postMessage({ type: 'board', input }),
-    lastStop: () => lastStop,
-    goToPc: () => lastStop && markLine(lastStop.pc),
+    setWiring(wiring) {
+      board.setWiring(wiring);
+      serialShown(board.wiring());
+      if (loaded) worker.postMessage({ type: 'wiring', wiring: board.wiring() });
+    },
   };
 }

@@ -8,8 +8,11 @@
 // 'run', 'over', 'pause', 'step', 'back', 'reset', {type: 'breakpoints',
 // addresses}, {type: 'speed', factor} (0: as fast as possible), {type:
 // 'uart', bytes}, {type: 'pin', port, bit, level}, {type: 'board', input},
-// 'vcd'. Out: 'ready', 'progress', 'stopped', 'vcd', 'error'.
+// {type: 'wiring', wiring}, 'vcd'. Out: 'ready', 'loaded', 'progress',
+// 'stopped', 'vcd', 'boardError', 'error'.
 /* global importScripts, createSimulator */
+import { createBoard } from './board_bridge.js';
+
 importScripts('korvax-sim.js');
 
 const MODE_CONTINUE = 1, MODE_OVER = 2;
@@ -20,7 +23,7 @@ const RATE_WINDOW_MS = 500;  // the speed shown is measured over this long
 
 let sim = null;
 let machine = 0;
-let board = 0;              // a board_create handle when the module has the board
+let board = null;           // the board of the wiring (board_bridge.js), or null
 let crystal = 12e6;
 let speed = 1;
 let running = false;
@@ -67,7 +70,7 @@ function summary() {
     startPins: [0, 1, 2, 3].map((port) => sim._sim_pins_at_start(machine, port)),
     output: takeOutput(),
     pins: pinDelta(),
-    board: board ? string(sim._board_state_json(board)) : null,
+    board: board ? board.state() : null,
   };
 }
 
@@ -141,25 +144,28 @@ function tick() {
   else setTimeout(tick, 4);
 }
 
-// The board of branch web-board, when its C functions are linked in.
+// The board of the wiring on the machine, after the worker's own observer;
+// null, or why the wiring was refused.
 function attachBoard(wiring) {
-  if (board) sim._board_destroy(board);
-  board = 0;
-  if (!wiring || typeof sim._board_create !== 'function') return null;
-  board = sim.ccall('board_create', 'number', ['number', 'string'], [sim._sim_machine(machine), JSON.stringify(wiring)]);
-  return board ? null : 'the board wiring was refused';
+  board?.destroy();
+  board = null;
+  if (!wiring) return null;
+  try {
+    board = createBoard(sim, sim._sim_machine(machine), wiring);
+    return null;
+  } catch (e) {
+    return `The board's wiring was refused: ${e.message ?? e}`;
+  }
 }
 
-// After the machine's state was replaced (reset, step back), the board's
-// parts drive their pins again, when the board has that call.
-function syncBoard() {
-  if (board && typeof sim._board_sync === 'function') sim._board_sync(board);
-}
+// After the machine's state was replaced (reset, step back), the parts
+// drive their pins again.
+function syncBoard() { board?.sync(); }
 
 function load({ hex, chipOption, crystal: hz, breakpoints, wiring }) {
   running = false;
-  if (board) sim._board_destroy(board);
-  board = 0;
+  board?.destroy();
+  board = null;
   if (machine) sim._sim_destroy(machine);
   crystal = hz > 0 ? hz : 12e6;
   const chip = chipOption ? sim.ccall('sim_chip_of_option', 'number', ['string'], [chipOption]) : -1;
@@ -212,7 +218,15 @@ const handlers = {
   speed: ({ factor }) => { speed = factor; lastTick = performance.now(); },
   uart: ({ bytes }) => sim.ccall('sim_uart_input', null, ['number', 'array', 'number'], [machine, bytes, bytes.length]),
   pin: ({ port, bit, level }) => sim._sim_drive_pin(machine, port, bit, level),
-  board: ({ input }) => { if (board) sim.ccall('board_input', null, ['number', 'string'], [board, JSON.stringify(input)]); },
+  board: ({ input }) => {
+    const refused = board ? board.input(input) : 'no board is wired';
+    if (refused) postMessage({ type: 'boardError', message: refused });
+    else if (!running) postMessage({ type: 'progress', ...summary() });
+  },
+  wiring: ({ wiring }) => {
+    const refused = attachBoard(wiring);
+    postMessage({ type: refused ? 'boardError' : 'progress', message: refused, ...summary() });
+  },
   vcd: () => postMessage({ type: 'vcd', text: string(sim._sim_vcd(machine)) }),
 };
 
