@@ -80,7 +80,8 @@ const stops = () => page.$eval('#run', (e) => Number(e.dataset.stops ?? 0));
 async function clickAndStop(id) {
   const before = await stops();
   await page.click(`#${id}`);
-  await page.waitForFunction((n) => Number(document.getElementById('run').dataset.stops ?? 0) > n, { timeout: 20000 }, before);
+  await page.waitForFunction((n) => Number(document.getElementById('run').dataset.stops ?? 0) > n, { timeout: 20000 }, before)
+    .catch(async (e) => { throw new Error(`${e.message}; after ${id} the status says: ${await text('#run-status')}; errors: ${pageErrors.join(' | ')}`); });
   return page.$eval('#run', (e) => e.dataset.reason);
 }
 
@@ -294,6 +295,33 @@ describe('running in the page', () => {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('run-terminal').textContent === 'Hi 8051', { timeout: 10000 });
     assert.equal(await clickAndStop('run-pause'), 'pause');
+  });
+
+  test('the board\'s parts follow the running program: a keypad press read by an interrupt, the LCD\'s text, a 7-segment counter', async () => {
+    const label = (selector) => page.$eval(selector, (node) => node.getAttribute('aria-label'));
+    await chooseExample('keypad.asm');
+    await page.select('#run-speed-choice', '1');
+    await page.click('#run-go');
+    await page.waitForFunction(() => document.getElementById('run').dataset.running === 'true');
+    await page.$eval('[aria-label="Key 9"]', (k) => k.scrollIntoView({ block: 'center' }));
+    const key = await (await page.$('[aria-label="Key 9"]')).boundingBox();
+    await page.mouse.move(key.x + 5, key.y + 5);
+    await page.mouse.down();
+    await new Promise((held) => setTimeout(held, 150));
+    await page.mouse.up();
+    await page.waitForFunction(() => document.querySelector('.board-terminal')?.textContent === '9', { timeout: 10000 });
+    assert.equal(await clickAndStop('run-pause'), 'pause');
+
+    await chooseExample('lcd_4bit.asm');
+    await page.select('#run-speed-choice', '10');
+    assert.equal(await clickAndStop('run-go'), 'self loop', 'the LCD example ends when its text is written');
+    assert.match(await label('.board-lcd'), /^LCD: Korvax 4-bit/);
+
+    await chooseExample('counter7seg.asm');
+    await page.click('#run-go');
+    await page.waitForFunction(() => document.querySelector('.board-display')?.getAttribute('aria-label') === 'display: 0, 0, 0, 3', { timeout: 10000 });
+    assert.equal(await clickAndStop('run-pause'), 'pause');
+    await screenshots('counter', '#run-board');
   });
 
   test('the SFR view holds the registers of the chip chosen in the options', async () => {
