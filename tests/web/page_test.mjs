@@ -158,6 +158,8 @@ describe('the page', () => {
   test('loads with every control named by its label, as Chromium names them, and without script errors', async () => {
     const unnamed = [];
     for (const element of await page.$$('input, select, button, [role="tab"], [tabindex="0"], [contenteditable="true"]')) {
+      // Controls not rendered (a closed part, such as the board's wiring form) have no node to name yet.
+      if (!(await element.evaluate((e) => e.checkVisibility()))) continue;
       // A placeholder is no label: it goes when the field is typed into.
       const node = await page.accessibility.snapshot({ root: element, interestingOnly: false });
       const placeholder = await element.evaluate((e) => e.getAttribute('placeholder'));
