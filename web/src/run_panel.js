@@ -105,7 +105,6 @@ export function setupRun(host) {
   let loaded = null;          // {key, map, crystal} of the program in the worker
   let waitDone = null;        // resolves the wait for the worker's load
   let running = false;
-  let lastStop = null;
   let lastDrawn = 0;
   const views = new DebugViews($('run-views'), { xramBase: () => parseInt($('xram-base').value, 16) || 0 });
   const logic = new LogicView({ canvas: $('logic-canvas'), list: $('logic-changes'), summary: $('logic-summary') });
@@ -282,7 +281,6 @@ export function setupRun(host) {
       if (data.reason === 'reset' || data.reason === 'loaded') logic.clear(data.startPins, loaded?.crystal ?? 12e6);
       showFigures(data);
       views.update(data);
-      lastStop = data;
       $('run-back').disabled = data.history === 0;
       const where = markLine(data.pc);
       const place = where ? ` (${where.file} line ${where.line})` : '';
