@@ -274,6 +274,22 @@ describe('running in the page', () => {
     await page.type('#run-crystal', '12');
   });
 
+  // The examples whose boards only watch the pins while nothing is pressed
+  // (an LCD answers reads, so its examples differ from a bare korvax-run).
+  test('the other examples, paused while running, are where korvax-run is at the same cycle, with the same VCD file', async () => {
+    for (const name of ['leds.asm', 'counter7seg.asm', 'buttons.asm', 'keypad.asm', 'uart_echo.asm']) {
+      await chooseExample(name);
+      await page.select('#run-speed-choice', '10');
+      await page.click('#run-go');
+      await page.waitForFunction(() => Number(document.getElementById('run-cycles').textContent.replace(/,/g, '')) > 1_000_000, { timeout: 20000 });
+      assert.equal(await clickAndStop('run-pause'), 'pause', name);
+      const native = nativeRun(nativeObject(join(repository, 'examples', name)), ['--cycles', String(await cycles())]);
+      assert.deepEqual(await pageDump(), native.dump, name);
+      const vcd = (await downloadFile(page, 'logic-export', name.replace(/\.asm$/, '.vcd'))).toString('latin1');
+      assert.equal(vcd, native.vcd, name);
+    }
+  });
+
   test('bytes typed for the UART come back through the board\'s terminal and the serial pane while the program runs', async () => {
     await chooseExample('uart_echo.asm');
     await page.select('#run-speed-choice', '1');
