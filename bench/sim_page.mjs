@@ -3,8 +3,10 @@
 // Run at "As fast as possible" in the page's worker (slices, history,
 // breakpoint checks and the reports to the page included). Each run gives
 // the instructions per second over SECONDS of wall time after a half-second
-// start, from the counts the page shows, and the page's own speed figure;
-// the median against the target of 20 million.
+// start, from the counts the page shows, the page's own speed figure and the
+// frames a second in which the page redrew the board and the figures; the
+// median against the target of 20 million. The board keeps the first
+// example's wiring, eight LEDs on P1, where the program toggles P1.0.
 //   node bench/sim_page.mjs SITE_DIR PROGRAM.asm [SECONDS [RUNS]]   (default 3 and 3)
 // bench/sim_speed.sh calls this with bench/sim_speed.asm.
 import { resolve } from 'node:path';
@@ -39,6 +41,7 @@ try {
     time: performance.now(),
     instructions: Number(document.getElementById('run-instructions').textContent.replace(/,/g, '')),
     shown: Number(document.getElementById('run-speed').dataset.rate ?? 0),
+    frames: Number(document.getElementById('run').dataset.frames ?? 0),
   }));
   const results = [];
   for (let run = 1; run <= runs; ++run) {
@@ -52,8 +55,10 @@ try {
     await page.click('#run-pause');
     await page.waitForFunction(() => document.getElementById('run').dataset.reason === 'pause');
     const rate = ((end.instructions - start.instructions) * 1000) / (end.time - start.time);
+    const fps = ((end.frames - start.frames) * 1000) / (end.time - start.time);
     console.log(`run ${run}: ${end.instructions - start.instructions} instructions in ${((end.time - start.time) / 1000).toFixed(3)} s: ` +
-                `${(rate / 1e6).toFixed(1)} million instructions/s (the page showed ${(end.shown / 1e6).toFixed(1)} million)`);
+                `${(rate / 1e6).toFixed(1)} million instructions/s (the page showed ${(end.shown / 1e6).toFixed(1)} million), ` +
+                `${fps.toFixed(0)} frames/s of the board and figures`);
     results.push(rate);
   }
   results.sort((a, b) => a - b);

@@ -106,6 +106,7 @@ export function setupRun(host) {
   let waitDone = null;        // resolves the wait for the worker's load
   let running = false;
   let lastDrawn = 0;
+  let frames = 0;             // reports shown (the board redrawn in each)
   const views = new DebugViews($('run-views'), { xramBase: () => parseInt($('xram-base').value, 16) || 0 });
   const logic = new LogicView({ canvas: $('logic-canvas'), list: $('logic-changes'), summary: $('logic-summary') });
   const status = (text) => { $('run-status').textContent = text; };
@@ -267,6 +268,7 @@ export function setupRun(host) {
       lastDrawn = now;
     }
     if (state.board) board.update(state.board);
+    root.dataset.frames = String(++frames);
   }
 
   worker.onmessage = ({ data }) => {

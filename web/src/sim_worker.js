@@ -17,7 +17,7 @@ importScripts('korvax-sim.js');
 
 const MODE_CONTINUE = 1, MODE_OVER = 2;
 const GOES_ON = -1;
-const FRAME_MS = 16;        // a progress report at most this often
+const FRAME_MS = 15;        // a progress report at most this often: 60 a second or more
 const SLICE_MS = 8;         // wall time of one slice at full speed
 const RATE_WINDOW_MS = 500;  // the speed shown is measured over this long
 
