@@ -234,5 +234,10 @@ test('every control is labelled, reachable by Tab with its focus shown, and the 
     await page.screenshot({ path: join(artifacts, `board-${name}-phone.png`), fullPage: true });
   }
   await page.setViewport({ width: 1280, height: 800 });
+  // In a narrow pane of a wide window the parts fit the pane.
+  await page.$eval('#board', (node) => { node.style.display = 'block'; node.style.width = '330px'; });
+  await load('lcd_4bit');
+  assert.ok(await page.$eval('#board', (node) => node.scrollWidth <= node.clientWidth), 'the LCD is wider than its pane');
+  await page.$eval('#board', (node) => { node.style.width = ''; });
   assert.deepEqual(pageErrors, []);
 });
