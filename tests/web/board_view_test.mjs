@@ -133,6 +133,9 @@ test('a switch clicked lights its LED, a held button interrupts', async () => {
 test('a keypad press reaches the interrupt routine, by mouse and by keyboard', async () => {
   await load('keypad');
   await run(0.001);
+  await page.click('[aria-label="Key 5"]');  // down and up before the machine runs: the key stays down until it has
+  await run(0.005);
+  await run(0.001);  // and is let go by the snapshot after that run
   const key9 = await (await page.$('[aria-label="Key 9"]')).boundingBox();
   await page.mouse.move(key9.x + 5, key9.y + 5);
   await page.mouse.down();
@@ -145,7 +148,7 @@ test('a keypad press reaches the interrupt routine, by mouse and by keyboard', a
   await run(0.005);
   await page.keyboard.up('#');
   await run(0.001);
-  assert.equal(await page.$eval('.board-terminal', (n) => n.textContent), '9#');
+  assert.equal(await page.$eval('.board-terminal', (n) => n.textContent), '59#');
   assert.equal(await lit('[data-part="leds"] .board-led'), '01110000');  // 14: the # key
 });
 
