@@ -36,6 +36,8 @@ void Keypad::follow(Board& board) {
 }
 
 void Keypad::refresh(Board& board) {
+  for (std::size_t i = 0; i < pressed_.size(); ++i)
+    if (presses_.due(i, board.machine().s.cycles)) pressed_[i] = false;
   changed_ = true;
   follow(board);
 }
@@ -55,6 +57,9 @@ bool Keypad::input(Board& board, const JsonValue& event, std::string& error) {
   }
   std::size_t index = 0;
   if (!event_index(event, pressed_.size(), index, error, KEYS)) return false;
+  std::uint64_t now = board.machine().s.cycles;
+  if (action == "press") presses_.press(index, now);
+  if (action == "release" && !presses_.release(index, now)) return true;
   pressed_[index] = action == "press";
   refresh(board);
   return true;

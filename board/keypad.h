@@ -2,7 +2,8 @@
 // so a line the program drives low (its port latch at 0) pulls the line
 // across low. The optional "any" line is the AND of the four column lines,
 // as a board wires it to INT0 so that a press interrupts the program while
-// it holds the rows low.
+// it holds the rows low. A key let go before the machine ran a cycle stays
+// down until it has.
 #pragma once
 #include <cstdint>
 
@@ -32,6 +33,7 @@ class Keypad final : public Part {
   void follow(Board& board);
 
   std::vector<bool> pressed_;
+  Presses presses_{SIZE * SIZE};
   std::uint32_t inputs_ = 0;  // the latches and column levels the drives were made from
   bool changed_ = true;       // a key went down or up since
 };

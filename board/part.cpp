@@ -41,6 +41,17 @@ bool Part::event_index(const JsonValue& event, std::size_t count, std::size_t& i
   return true;
 }
 
+bool Presses::release(std::size_t index, std::uint64_t cycle) {
+  waiting_[index] = cycle == pressed_at_[index];
+  return !waiting_[index];
+}
+
+bool Presses::due(std::size_t index, std::uint64_t cycle) {
+  if (!waiting_[index] || cycle == pressed_at_[index]) return false;
+  waiting_[index] = false;
+  return true;
+}
+
 void append_flags(std::string& out, const char* name, const std::vector<bool>& flags) {
   out += ",\"";
   out += name;

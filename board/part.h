@@ -55,6 +55,27 @@ class Part {
   std::uint8_t ports_ = 0;
 };
 
+// Presses the program gets to see: a release that comes before the machine
+// ran a cycle since its press (a click while the machine is paused) waits
+// until it has, so that an edge or a scan can find the key down.
+class Presses {
+ public:
+  explicit Presses(std::size_t count) : pressed_at_(count, 0), waiting_(count, false) {}
+  void press(std::size_t index, std::uint64_t cycle) {
+    pressed_at_[index] = cycle;
+    waiting_[index] = false;
+  }
+  // Whether the key can go up now; if not, it waits for `due`.
+  [[nodiscard]] bool release(std::size_t index, std::uint64_t cycle);
+  // The waiting releases whose time has come, each given once; false when none.
+  [[nodiscard]] bool due(std::size_t index, std::uint64_t cycle);
+  [[nodiscard]] std::size_t size() const { return waiting_.size(); }
+
+ private:
+  std::vector<std::uint64_t> pressed_at_;
+  std::vector<bool> waiting_;
+};
+
 // ,"name":[1,0,...]
 void append_flags(std::string& out, const char* name, const std::vector<bool>& flags);
 // ,"name":[12,0,...]

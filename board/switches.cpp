@@ -5,10 +5,15 @@
 namespace board {
 
 Switches::Switches(const PartWiring& wiring, std::size_t slot)
-    : Part(wiring, slot), closed_(wiring.pins[ROW_PINS].size(), false) {}
+    : Part(wiring, slot), closed_(wiring.pins[ROW_PINS].size(), false), presses_(closed_.size()) {}
 
 void Switches::attached(Board& board) {
   for (std::size_t i = 0; i < closed_.size(); ++i) set(board, i, closed_[i]);
+}
+
+void Switches::refresh(Board& board) {
+  for (std::size_t i = 0; i < closed_.size(); ++i)
+    if (presses_.due(i, board.machine().s.cycles)) set(board, i, false);
 }
 
 void Switches::set(Board& board, std::size_t index, bool closed) {
@@ -43,6 +48,9 @@ bool Switches::input(Board& board, const JsonValue& event, std::string& error) {
     }
     closed = on->boolean();
   }
+  std::uint64_t now = board.machine().s.cycles;
+  if (action == "press") presses_.press(index, now);
+  if (action == "release" && !presses_.release(index, now)) return true;
   set(board, index, closed);
   return true;
 }

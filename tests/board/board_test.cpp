@@ -64,15 +64,13 @@ TEST(Board, SwitchesAreReadAndButtonsInterrupt) {
   rig->input(R"({"part": "buttons", "action": "release", "index": 0})");
   rig->run_for(0.001);
   EXPECT_EQ(rig->flags("leds", "on"), "01101111");
+  // Pressed and let go before the machine ran a cycle: the button stays
+  // down until it has, so that INT1 sees the edge.
   rig->input(R"({"part": "buttons", "action": "press", "index": 1})");
   rig->input(R"({"part": "buttons", "action": "release", "index": 1})");
+  EXPECT_EQ(rig->flags("buttons", "closed"), "01");
   rig->run_for(0.001);
-  // Pressed and let go at the same cycle: the pin was never low when sampled.
-  EXPECT_EQ(rig->flags("leds", "on"), "01101111");
-  rig->input(R"({"part": "buttons", "action": "press", "index": 1})");
-  rig->run_for(0.001);
-  rig->input(R"({"part": "buttons", "action": "release", "index": 1})");
-  rig->run_for(0.001);
+  EXPECT_EQ(rig->flags("buttons", "closed"), "00");
   EXPECT_EQ(rig->flags("leds", "on"), "10010000");
 }
 

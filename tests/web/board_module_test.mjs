@@ -87,7 +87,7 @@ test('inputs reach the program through the board', { skip }, async () => {
   keypad.input({ part: 'keypad', action: 'press', key: '5' });
   keypad.runFor(0.005);
   keypad.input({ part: 'keypad', action: 'release', key: '5' });
-  keypad.runFor(0.001);  // a release and a press at the same cycle would make no edge
+  keypad.runFor(0.001);  // the columns go high again before the next key pulls one low
   keypad.input({ part: 'keypad', action: 'press', index: 15 });
   keypad.runFor(0.005);
   assert.equal(keypad.part('terminal').output, '5D');

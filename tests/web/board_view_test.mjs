@@ -94,6 +94,11 @@ after(async () => {
   await server?.close();
 });
 
+// A change of isMobile reloads the page: the next steps wait for it.
+async function viewport(size) {
+  await page.setViewport(size);
+  await page.waitForFunction(() => window.rig && document.body.dataset.ready === 'true');
+}
 const load = (name) => page.evaluate((n) => window.rig.load(n), name);
 const run = (seconds) => page.evaluate((s) => window.rig.run(s), seconds);
 const lit = (selector) => page.$$eval(selector, (nodes) => nodes.map((node) => (node.classList.contains('on') ? 1 : 0)).join(''));
@@ -126,13 +131,15 @@ test('a switch clicked lights its LED, a held button interrupts', async () => {
   await page.keyboard.up(' ');
   await run(0.001);
   assert.equal(await lit('[data-part="leds"] .board-led'), '00100000');
-  await page.setViewport({ width: 1280, height: 800 });
   await page.screenshot({ path: join(artifacts, 'board-buttons-desktop.png'), fullPage: true });
 });
 
 test('a keypad press reaches the interrupt routine, by mouse and by keyboard', async () => {
   await load('keypad');
   await run(0.001);
+  await page.click('[aria-label="Key 5"]');  // down and up before the machine runs: the key stays down until it has
+  await run(0.005);
+  await run(0.001);  // and is let go by the snapshot after that run
   const key9 = await (await page.$('[aria-label="Key 9"]')).boundingBox();
   await page.mouse.move(key9.x + 5, key9.y + 5);
   await page.mouse.down();
@@ -145,7 +152,7 @@ test('a keypad press reaches the interrupt routine, by mouse and by keyboard', a
   await run(0.005);
   await page.keyboard.up('#');
   await run(0.001);
-  assert.equal(await page.$eval('.board-terminal', (n) => n.textContent), '9#');
+  assert.equal(await page.$eval('.board-terminal', (n) => n.textContent), '59#');
   assert.equal(await lit('[data-part="leds"] .board-led'), '01110000');  // 14: the # key
 });
 
@@ -225,7 +232,7 @@ test('every control is labelled, reachable by Tab with its focus shown, and the 
     if (focused.name) assert.notEqual(focused.outline, 'none', focused.name);
   }
   for (const name of ['Key 1', 'Key D', 'Type to send to the UART (Enter sends CR)', 'Clear the terminal']) assert.ok(reached.has(name), `${name} not in ${[...reached].join(' | ')}`);
-  await page.setViewport({ width: 390, height: 844, isMobile: true });
+  await viewport({ width: 390, height: 844, isMobile: true });
   for (const name of ['keypad', 'lcd_4bit', 'buttons']) {
     await load(name);
     await run(0.2);
@@ -233,6 +240,11 @@ test('every control is labelled, reachable by Tab with its focus shown, and the 
     assert.ok(overflow <= 0, `${name}: ${overflow} px wider than the phone`);
     await page.screenshot({ path: join(artifacts, `board-${name}-phone.png`), fullPage: true });
   }
-  await page.setViewport({ width: 1280, height: 800 });
+  await viewport({ width: 1280, height: 800 });
+  // In a narrow pane of a wide window the parts fit the pane.
+  await page.$eval('#board', (node) => { node.style.display = 'block'; node.style.width = '330px'; });
+  await load('lcd_4bit');
+  assert.ok(await page.$eval('#board', (node) => node.scrollWidth <= node.clientWidth), 'the LCD is wider than its pane');
+  await page.$eval('#board', (node) => { node.style.width = ''; });
   assert.deepEqual(pageErrors, []);
 });

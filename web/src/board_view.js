@@ -276,13 +276,9 @@ function lcdPart(part) {
   }
   const status = element('p', { class: 'board-status' });
   const body = element('div', { class: 'board-lcd-frame' }, screen, status);
-  let drawn = '';
   return {
     body,
     update(state) {
-      const key = state ? JSON.stringify([state.lines, state.cursor, state.blinkOn, state.underline, state.blink, state.display, state.cgram]) : '';
-      if (key === drawn) return;
-      drawn = key;
       screen.classList.toggle('off', !state?.display);
       const spoken = [];
       for (let row = 0; row < rows; ++row) {
@@ -408,7 +404,14 @@ export class BoardView {
   // The board's snapshot: every part shows what it shows in it.
   update(state) {
     this.lastState = state;
-    for (const [id, part] of this.parts) part.update(state?.parts?.find((entry) => entry.id === id) ?? null);
+    for (const [id, part] of this.parts) {
+      const entry = state?.parts?.find((candidate) => candidate.id === id) ?? null;
+      // At 60 frames a second most parts show what they showed.
+      const key = JSON.stringify(entry);
+      if (key === part.drawn) continue;
+      part.drawn = key;
+      part.update(entry);
+    }
   }
 
   setError(message) {
@@ -435,7 +438,9 @@ export class BoardView {
         drawn.body);
       this.partsBox.append(figure);
       this.parts.set(part.id, drawn);
-      drawn.update(this.lastState?.parts?.find((entry) => entry.id === part.id) ?? null);
+      const entry = this.lastState?.parts?.find((candidate) => candidate.id === part.id) ?? null;
+      drawn.drawn = JSON.stringify(entry);
+      drawn.update(entry);
     }
     this.empty.hidden = this.current.parts.length > 0;
     this.renderList();
