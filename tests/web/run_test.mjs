@@ -333,10 +333,19 @@ describe('running in the page', () => {
     assert.equal(await clickAndStop('run-go'), 'self loop', 'the LCD example ends when its text is written');
     assert.match(await label('.board-lcd'), /^LCD: Korvax 4-bit/);
 
+    // The counter's four digits, read as a number, go up while it runs.
     await chooseExample('counter7seg.asm');
+    await page.select('#run-speed-choice', '1');
     await page.click('#run-go');
-    await page.waitForFunction(() => document.querySelector('.board-display')?.getAttribute('aria-label') === 'display: 0, 0, 0, 3', { timeout: 10000 });
+    const count = () => page.$eval('.board-display', (d) => Number(/^display: (\d), (\d), (\d), (\d)$/.exec(d.getAttribute('aria-label'))?.slice(1).join('') ?? -1));
+    await page.waitForFunction(() => /^display: 0, 0, 0, [1-9]$/.test(document.querySelector('.board-display')?.getAttribute('aria-label')), { timeout: 10000 });
+    const first = await count();
+    await page.waitForFunction((n) => {
+      const digits = /^display: (\d), (\d), (\d), (\d)$/.exec(document.querySelector('.board-display')?.getAttribute('aria-label'));
+      return digits && Number(digits.slice(1).join('')) > n;
+    }, { timeout: 10000 }, first);
     assert.equal(await clickAndStop('run-pause'), 'pause');
+    assert.ok((await count()) > first);
     await screenshots('counter', '#run-board');
   });
 
