@@ -86,6 +86,8 @@ async function clickAndStop(id) {
 }
 
 async function chooseExample(name) {
+  // A run left going by a failed case would hold the controls.
+  if (await page.$eval('#run', (e) => e.dataset.running === 'true')) await clickAndStop('run-pause');
   await page.select('#example', name);
   await page.waitForFunction((file) => document.querySelector('#file-tabs [aria-selected="true"]')?.dataset.file === file, {}, name);
 }
