@@ -2,7 +2,8 @@
 # The simulator's speed on bench/sim_speed.asm, a loop-heavy program with
 # timer 0 and its interrupt running: natively (korvax-sim-speed, Release),
 # as WebAssembly under node (bench/sim_wasm.mjs) when emscripten is there,
-# and s51's for reference when it is installed.
+# in the playground page (bench/sim_page.mjs) when chromium is too, and
+# s51's for reference when it is installed.
 #
 #   bench/sim_speed.sh                    500 million instructions, 3 runs each
 #   MILLIONS=100 RUNS=5 bench/sim_speed.sh
@@ -33,6 +34,11 @@ if command -v emcmake >/dev/null && command -v node >/dev/null; then
   cmake --build "$work/wasm" -j2 --target korvax_sim_module >/dev/null
   echo "WebAssembly under node $(node --version):"
   node "$root/bench/sim_wasm.mjs" "$work/wasm/web/korvax-sim.js" "$work/sim_speed.obj" "$millions" "$runs"
+  if command -v chromium >/dev/null; then
+    cmake --build "$work/wasm" -j2 --target korvax_page >/dev/null
+    echo "in the playground page, its worker run at full speed in headless Chromium:"
+    node "$root/bench/sim_page.mjs" "$work/wasm/web/site" "$work/sim_speed.asm" 3 "$runs"
+  fi
 else
   echo "emcmake or node not found: no WebAssembly figures"
 fi

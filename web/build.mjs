@@ -1,6 +1,7 @@
 // Builds the page into a folder that works offline: the bundled script
 // (CodeMirror and the page's code), the style sheet, the HTML and the
-// WebAssembly module of the assembler.
+// WebAssembly modules of the assembler and of the simulator, with the
+// simulator's worker.
 //   node build.mjs <out-dir> <folder holding korvax-web.js and korvax-web.wasm>
 import * as esbuild from 'esbuild';
 import { copyFileSync, mkdirSync } from 'node:fs';
@@ -14,15 +15,18 @@ if (!outDir || !moduleDir) {
   process.exit(2);
 }
 mkdirSync(outDir, { recursive: true });
-await esbuild.build({
-  entryPoints: [join(here, 'src/main.js')],
+const bundle = (entry, outfile, format) => esbuild.build({
+  entryPoints: [join(here, entry)],
   bundle: true,
-  format: 'esm',
+  format,
   minify: true,
   target: 'es2020',
-  outfile: join(outDir, 'app.js'),
+  outfile: join(outDir, outfile),
   loader: { '.asm': 'text' },
   logLevel: 'warning',
 });
-for (const name of ['index.html', 'style.css']) copyFileSync(join(here, name), join(outDir, name));
-for (const name of ['korvax-web.js', 'korvax-web.wasm']) copyFileSync(join(moduleDir, name), join(outDir, name));
+await bundle('src/main.js', 'app.js', 'esm');
+// The simulator's worker, a classic script that loads korvax-sim.js.
+await bundle('src/sim_worker.js', 'sim_worker.js', 'iife');
+for (const name of ['index.html', 'style.css', 'run.css', 'board.css']) copyFileSync(join(here, name), join(outDir, name));
+for (const name of ['korvax-web.js', 'korvax-web.wasm', 'korvax-sim.js']) copyFileSync(join(moduleDir, name), join(outDir, name));

@@ -4,6 +4,7 @@
 import { createRequire } from 'node:module';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
+import assert from 'node:assert/strict';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -93,4 +94,19 @@ export function readFixture(name, caseName = '') {
 // The timing figures change from run to run; the golden files hold a mask.
 export function maskTimings(text) {
   return text.replace(/(time : ) *[0-9]+\.[0-9]+( seconds)/g, '$1  #.###$2');
+}
+
+// Clicks the button `buttonId` with Chromium writing downloads into a fresh
+// folder; resolves to the bytes of the file `name` it wrote.
+export async function downloadFile(page, buttonId, name) {
+  const dir = mkdtempSync(join(tmpdir(), 'korvax-download-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  await page.click(`#${buttonId}`);
+  const file = join(dir, name);
+  for (let i = 0; i < 100 && !(existsSync(file) && !readdirSync(dir).some((f) => f.endsWith('.crdownload'))); i++) {
+    await new Promise((wait) => setTimeout(wait, 50));
+  }
+  assert.ok(existsSync(file), `no download named ${name} (the folder holds ${readdirSync(dir).join(', ') || 'nothing'})`);
+  return readFileSync(file);
 }

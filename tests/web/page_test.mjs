@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import {
-  findChromium, launchChromium, loadPuppeteer, maskTimings, readFixture, repository, requireOrSkip, serveFolder,
+  downloadFile, findChromium, launchChromium, loadPuppeteer, maskTimings, readFixture, repository, requireOrSkip, serveFolder,
 } from './browser.mjs';
 import { ALWAYS, makeControls } from '../../web/src/options.js';
 
@@ -152,24 +152,14 @@ async function cursorLine() {
   });
 }
 
-// Chromium writes downloads into `dir`; resolves to the bytes of `name`.
-async function downloadBytes(buttonId, name) {
-  const dir = mkdtempSync(join(tmpdir(), 'korvax-download-'));
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
-  await page.click(`#${buttonId}`);
-  const file = join(dir, name);
-  for (let i = 0; i < 100 && !(existsSync(file) && !readdirSync(dir).some((f) => f.endsWith('.crdownload'))); i++) {
-    await new Promise((wait) => setTimeout(wait, 50));
-  }
-  assert.ok(existsSync(file), `no download named ${name} (the folder holds ${readdirSync(dir).join(', ') || 'nothing'})`);
-  return readFileSync(file);
-}
+const downloadBytes = (buttonId, name) => downloadFile(page, buttonId, name);
 
 describe('the page', () => {
   test('loads with every control named by its label, as Chromium names them, and without script errors', async () => {
     const unnamed = [];
     for (const element of await page.$$('input, select, button, [role="tab"], [tabindex="0"], [contenteditable="true"]')) {
+      // Controls not rendered (a closed part, such as the board's wiring form) have no node to name yet.
+      if (!(await element.evaluate((e) => e.checkVisibility()))) continue;
       // A placeholder is no label: it goes when the field is typed into.
       const node = await page.accessibility.snapshot({ root: element, interestingOnly: false });
       const placeholder = await element.evaluate((e) => e.getAttribute('placeholder'));

@@ -71,3 +71,94 @@ test('the module reports a bad object file with its line', { skip: !KORVAX_SIM_M
   assert.match(error, /^line 1: /);
   sim._sim_destroy(machine);
 });
+
+// ---- The page's run: history, step over, recorded pins and UART bytes ----
+
+function assembled(program) {
+  const dir = mkdtempSync(join(tmpdir(), 'korvax-sim-module-'));
+  const name = program.split('/').pop();
+  copyFileSync(join(root, program), join(dir, name));
+  const assembly = spawnSync(KORVAX_BINARY, [name, '-o'], { cwd: dir, encoding: 'latin1' });
+  assert.equal(assembly.status, 0, assembly.stdout);
+  return join(dir, name.replace(/\.asm$/, '.obj'));
+}
+
+function loaded(sim, objectFile) {
+  const machine = sim._sim_create(1, 12e6);
+  assert.ok(!sim.ccall('sim_load_hex', 'string', ['number', 'string'], [machine, readFileSync(objectFile, 'latin1')]));
+  return machine;
+}
+
+// Runs the begun mode to its stop; the stop's code.
+function slices(sim, machine, cycles = 1e5) {
+  for (;;) {
+    const result = sim._sim_slice(machine, cycles);
+    if (result !== -1) return result;
+  }
+}
+
+const CONTINUE = 1, OVER = 2, STEPPED = 100, BREAKPOINT = 4;
+
+test('steps back and forward again keep the pins and the UART bytes as korvax-run gives them', { skip: !KORVAX_SIM_MODULE && 'KORVAX_SIM_MODULE is not set' }, async () => {
+  const sim = await createRequire(import.meta.url)(resolve(KORVAX_SIM_MODULE))();
+  const blink = assembled('examples/blink.asm');
+  const machine = loaded(sim, blink);
+  sim._sim_start(machine, CONTINUE);
+  assert.equal(sim._sim_slice(machine, 1_500_400), -1);
+  assert.equal(sim._sim_pin_change_count(machine), 4);
+  // Back over the toggle at 1,500,363, then on again past it.
+  for (let i = 0; i < 100 && sim._sim_cycles(machine) > 1_500_300; ++i) assert.equal(sim._sim_step_back(machine), 1);
+  assert.ok(sim._sim_cycles(machine) <= 1_500_300);
+  assert.equal(sim._sim_pin_change_count(machine), 3, 'the toggle undone is forgotten');
+  sim._sim_start(machine, CONTINUE);
+  sim._sim_slice(machine, 2_000_000 - sim._sim_cycles(machine));
+  const cycles = sim._sim_cycles(machine);
+  const vcd = join(tmpdir(), `korvax-blink-${process.pid}.vcd`);
+  const native = spawnSync(KORVAX_RUN_BINARY, [blink, '--cycles', String(cycles), '--vcd', vcd], { encoding: 'latin1' });
+  assert.equal(native.status, 0, native.stderr);
+  assert.equal(sim.UTF8ToString(sim._sim_vcd(machine)), readFileSync(vcd, 'latin1'));
+  sim._sim_destroy(machine);
+
+  const hello = assembled('examples/hello_uart.asm');
+  const uart = loaded(sim, hello);
+  const take = () => {
+    const pointer = sim._sim_take_output(uart);
+    return Buffer.from(sim.HEAPU8.subarray(pointer, pointer + sim._sim_output_size(uart))).toString('latin1');
+  };
+  sim._sim_start(uart, CONTINUE);
+  assert.equal(slices(sim, uart), SELF_LOOP);
+  const sent = take();
+  for (let i = 0; i < 3000; ++i) sim._sim_step_back(uart);
+  sim._sim_start(uart, CONTINUE);
+  assert.equal(slices(sim, uart), SELF_LOOP);
+  assert.equal(take(), '', 'the bytes of steps run again are not sent again');
+  assert.equal(sent, spawnSync(KORVAX_RUN_BINARY, [hello], { encoding: 'latin1' }).stdout);
+  sim._sim_destroy(uart);
+});
+
+test('step over runs a call to its return, stopping at a breakpoint inside it', { skip: !KORVAX_SIM_MODULE && 'KORVAX_SIM_MODULE is not set' }, async () => {
+  const sim = await createRequire(import.meta.url)(resolve(KORVAX_SIM_MODULE))();
+  const machine = loaded(sim, assembled('examples/blink.asm'));
+  const LCALL_DELAY = 0x38, SJMP = 0x3b, DJNZ = 0x4e;
+  while (sim._sim_pc(machine) !== LCALL_DELAY) sim._sim_step(machine);
+  const sp = sim._sim_peek_direct(machine, 0x81);
+  sim._sim_start(machine, OVER);
+  assert.equal(slices(sim, machine, 1000), STEPPED);
+  assert.equal(sim._sim_pc(machine), SJMP);
+  assert.equal(sim._sim_peek_direct(machine, 0x81), sp);
+  assert.ok(sim._sim_cycles(machine) > 500_000);
+  // Not a call: one step.
+  sim._sim_start(machine, OVER);
+  assert.equal(slices(sim, machine), STEPPED);
+  assert.equal(sim._sim_pc(machine), 0x36);
+  sim._sim_step(machine);
+  sim._sim_set_breakpoint(machine, DJNZ, 1);
+  sim._sim_start(machine, OVER);
+  assert.equal(slices(sim, machine), BREAKPOINT);
+  assert.equal(sim._sim_pc(machine), DJNZ);
+  sim._sim_set_breakpoint(machine, DJNZ, 0);
+  // The step over's own breakpoint went with its stop.
+  sim._sim_start(machine, CONTINUE);
+  assert.equal(sim._sim_slice(machine, 2_000_000), -1);
+  sim._sim_destroy(machine);
+});

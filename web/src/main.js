@@ -12,15 +12,9 @@ import { assemble } from './assembler.js';
 import { makeControls, optionWords, chipOf } from './options.js';
 import { checkRecords, hexToBinary, parseImageSize } from './hex_image.js';
 import { wordLists } from './word_lists.js';
-import blink from '../../examples/blink.asm';
-import helloUart from '../../examples/hello_uart.asm';
-import segments from '../../examples/segments.asm';
-
-const EXAMPLES = [
-  { name: 'blink.asm', title: 'blink.asm: LED on P1.0', text: blink },
-  { name: 'hello_uart.asm', title: 'hello_uart.asm: serial text', text: helloUart },
-  { name: 'segments.asm', title: 'segments.asm: 7-segment digits', text: segments },
-];
+import { runExtensions, setupRun } from './run_panel.js';
+import { download } from './download.js';
+import { EXAMPLES } from './examples.js';
 
 const CONTROLS = makeControls(wordLists.chipGroups);
 const $ = (id) => document.getElementById(id);
@@ -31,6 +25,11 @@ let files = [];
 let active = 0;
 let lastRun = null;
 let runs = 0;
+// The virtual board's wiring ({parts: [...]}), kept with the sources.
+let boardWiring = EXAMPLES[0].wiring;
+let runPanel = null;
+function getBoardWiring() { return boardWiring; }
+function setBoardWiring(wiring) { boardWiring = wiring; }
 
 function currentChip() { return chipOf(controlValues()); }
 
@@ -48,6 +47,7 @@ function newState(text) {
       language.of(asmLanguage(wordLists, currentChip())),
       keymap.of([{ key: 'Mod-Enter', run: () => { runAssembly(); return true; } }, ...defaultKeymap, ...historyKeymap]),
       EditorView.contentAttributes.of({ 'aria-label': 'Source text' }),
+      runExtensions(),
     ],
   });
 }
@@ -244,17 +244,6 @@ async function runAssembly() {
   }
 }
 
-function download(name, bytes, type) {
-  const url = URL.createObjectURL(new Blob([bytes], { type }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
-}
-
 function objectBase() { return (lastRun.names.obj ?? 'object.obj').replace(/\.obj$/i, ''); }
 
 // The .hex copy and the binary image follow the make rules: an object file
@@ -285,6 +274,8 @@ function setupFiles() {
     const example = EXAMPLES.find((e) => e.name === examples.value);
     if (!example) return;
     setFiles([example]);
+    setBoardWiring(example.wiring ?? { parts: [] });
+    runPanel?.setWiring(boardWiring);
     optionsChanged();
   });
 
@@ -349,5 +340,9 @@ optionsChanged();
 $('assemble').addEventListener('click', runAssembly);
 document.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !view.hasFocus) runAssembly();
+});
+runPanel = setupRun({
+  files: () => files, active: () => active, view: () => view, showFile, saveActive, commandArgs, chipWord: currentChip,
+  boardWiring: getBoardWiring, setBoardWiring,
 });
 document.body.dataset.ready = 'true';
