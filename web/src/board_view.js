@@ -148,8 +148,12 @@ function ledsPart(part) {
     update(state) {
       lights.forEach((light, i) => {
         const on = Boolean(state?.on?.[i]);
+        // How bright it looked since the last frame: dimmed when switched fast.
+        const glow = state?.brightness?.[i] ?? (on ? 1 : 0);
+        light.style.setProperty('--glow', String(glow));
         light.classList.toggle('on', on);
-        light.setAttribute('aria-label', `LED ${i} on ${pins[i]}: ${on ? 'on' : 'off'}`);
+        const seen = glow > 0 && glow < 1 ? `dimmed to ${Math.round(glow * 100)} %` : on ? 'on' : 'off';
+        light.setAttribute('aria-label', `LED ${i} on ${pins[i]}: ${seen}`);
       });
     },
   };
