@@ -447,6 +447,7 @@ export class BoardView {
       drawn.update(entry);
     }
     this.empty.hidden = this.current.parts.length > 0;
+    if (!this.editing) this.idInput.value = this.freeId(this.typeSelect.value);
     this.renderList();
     this.json.value = JSON.stringify(this.current, null, 2);
   }
