@@ -46,6 +46,28 @@ TEST(Board, TheBlinkerTogglesItsLedEveryHalfSecond) {
   EXPECT_EQ(rig->flags("leds", "on"), "10000000");
 }
 
+TEST(Board, AnLedSwitchedFasterThanTheEyeShowsItsShareOfLitTime) {
+  BoardRig rig(
+      "        org 0\n"
+      "        clr p1.2\n"
+      "loop:   setb p1.0\n"  // lit for this instruction's cycle
+      "        clr p1.0\n"   // dark for these five
+      "        nop\n"
+      "        nop\n"
+      "        sjmp loop\n",
+      R"({"parts": [{"type": "leds", "id": "leds", "pins": ["P1.0", "P1.1", "P1.2"]}]})");
+  rig.run_for(0.01);
+  (void)rig.part("leds");  // a snapshot starts the stretch the next one measures
+  rig.run_for(0.01);
+  board::JsonValue leds = rig.part("leds");
+  const std::vector<board::JsonValue>& brightness = leds.find("brightness")->items();
+  EXPECT_NEAR(brightness[0].number(), 1.0 / 6, 0.01);
+  EXPECT_EQ(brightness[1].number(), 1);
+  EXPECT_EQ(brightness[2].number(), 0);
+  // Nothing has run since: each shows as it is.
+  EXPECT_EQ(rig.flags("leds", "brightness"), rig.flags("leds", "on"));
+}
+
 TEST(Board, SwitchesAreReadAndButtonsInterrupt) {
   std::unique_ptr<BoardRig> rig = BoardRig::of_example("buttons");
   rig->run_to(1000);

@@ -112,7 +112,12 @@ test('a switch clicked lights its LED, a held button interrupts', async () => {
   await run(0.001);
   assert.equal(await page.$eval('[aria-label="Switch 2 on P2.2"]', (n) => n.getAttribute('aria-pressed')), 'true');
   assert.equal(await lit('[data-part="leds"] .board-led'), '00100000');
-  assert.equal(await label('[data-part="leds"] .board-led:nth-child(1)'), 'LED 0 on P1.0: off');
+  assert.equal(await label('.board-cell:nth-child(1) .board-led'), 'LED 0 on P1.0: off');
+  // Lit the whole frame: full glow, another colour than a dark LED's.
+  const looks = await page.$$eval('[data-part="leds"] .board-led', (nodes) => nodes.map((node) => [node.style.getPropertyValue('--glow'), getComputedStyle(node).backgroundColor]));
+  assert.equal(looks[2][0], '1');
+  assert.equal(looks[1][0], '0');
+  assert.notEqual(looks[2][1], looks[1][1]);
   // The INT0 button, held with the mouse while the program runs.
   const button = await page.$('[aria-label="Button 0 on P3.2"]');
   const box = await button.boundingBox();

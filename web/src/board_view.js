@@ -148,8 +148,12 @@ function ledsPart(part) {
     update(state) {
       lights.forEach((light, i) => {
         const on = Boolean(state?.on?.[i]);
+        // How bright it looked since the last frame: dimmed when switched fast.
+        const glow = state?.brightness?.[i] ?? (on ? 1 : 0);
+        light.style.setProperty('--glow', String(glow));
         light.classList.toggle('on', on);
-        light.setAttribute('aria-label', `LED ${i} on ${pins[i]}: ${on ? 'on' : 'off'}`);
+        const seen = glow > 0 && glow < 1 ? `dimmed to ${Math.round(glow * 100)} %` : on ? 'on' : 'off';
+        light.setAttribute('aria-label', `LED ${i} on ${pins[i]}: ${seen}`);
       });
     },
   };
@@ -443,6 +447,7 @@ export class BoardView {
       drawn.update(entry);
     }
     this.empty.hidden = this.current.parts.length > 0;
+    if (!this.editing) this.idInput.value = this.freeId(this.typeSelect.value);
     this.renderList();
     this.json.value = JSON.stringify(this.current, null, 2);
   }
