@@ -19,12 +19,14 @@ function compileOnce(wasmUrl) {
   return compiled;
 }
 
-const OUTPUTS = ['lst', 'obj', 'err', 'map', 'rep'];
-const decoder = new TextDecoder('utf-8');
+import { bytesToText } from './file_bytes.js';
 
-// files: [{name, text}], the first is the main source; args: option words.
-// Resolves to {status, console, outputs, names}: for each of lst, obj, err,
-// map and rep the file's text and name, or null when the run made none.
+const OUTPUTS = ['lst', 'obj', 'err', 'map', 'rep'];
+
+// files: [{name, bytes}], the first is the main source; args: option words.
+// Resolves to {status, console, outputs, names, bytes}: for each of lst,
+// obj, err, map and rep the file's text (its bytes as Latin-1, as the
+// sources are read), its name and its bytes, or null when the run made none.
 export async function assemble(createModule, wasmUrl, files, args) {
   const wasm = await compileOnce(wasmUrl);
   const consoleBytes = [];
@@ -41,7 +43,7 @@ export async function assemble(createModule, wasmUrl, files, args) {
   const { FS } = module;
   FS.mkdir('/work');
   FS.chdir('/work');
-  for (const file of files) FS.writeFile(file.name, file.text);
+  for (const file of files) FS.writeFile(file.name, file.bytes);
 
   let status;
   try {
@@ -57,12 +59,14 @@ export async function assemble(createModule, wasmUrl, files, args) {
   const made = FS.readdir('.').filter((name) => !given.has(name) && exists(FS, name));
   const outputs = {};
   const names = {};
+  const bytes = {};
   for (const extension of OUTPUTS) {
     const name = made.find((n) => n.toLowerCase().endsWith(`.${extension}`));
-    outputs[extension] = name ? decoder.decode(FS.readFile(name)) : null;
+    bytes[extension] = name ? FS.readFile(name) : null;
+    outputs[extension] = name ? bytesToText(bytes[extension]) : null;
     names[extension] = name ?? null;
   }
-  return { status, console: decoder.decode(new Uint8Array(consoleBytes)), outputs, names };
+  return { status, console: bytesToText(new Uint8Array(consoleBytes)), outputs, names, bytes };
 }
 
 function exists(FS, name) {
