@@ -485,7 +485,9 @@ describe('the page', () => {
     await page.keyboard.press('Home');
     await page.keyboard.up('Control');
     await page.keyboard.type('; one more line\n');
-    assert.deepEqual((await editorMarks()).errors, [[4, 'Illegal Operand'], [6, 'Too Many Operands']]);
+    const moved = await editorMarks();
+    assert.deepEqual(moved.errors, [[4, 'Illegal Operand'], [6, 'Too Many Operands']]);
+    assert.deepEqual(moved.listed, ['line 4: Illegal Operand', 'line 6: Too Many Operands']);
     // The error file's entries stand in a table of file, line and message.
     const table = await page.$$eval('#pane-err table tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
     assert.deepEqual(table, [['File', 'Line', 'Message'], ['source.asm', '3', 'Illegal Operand'], ['part.inc', '3', 'Operand Expected'],

@@ -1,6 +1,9 @@
 // Runs korvax, compiled to WebAssembly, on files held in memory. The program
 // keeps its state in globals, so every assembly gets a fresh instance of the
-// module; only the compiled code is shared between runs.
+// module, made ahead while the page is idle; only the compiled code is
+// shared between runs.
+
+import { bytesToText } from './file_bytes.js';
 
 let compiled = null;  // Promise of the WebAssembly.Module
 
@@ -19,18 +22,15 @@ function compileOnce(wasmUrl) {
   return compiled;
 }
 
-import { bytesToText } from './file_bytes.js';
-
 const OUTPUTS = ['lst', 'obj', 'err', 'map', 'rep'];
+const whenIdle = globalThis.requestIdleCallback ?? ((work) => setTimeout(work, 0));
 
-// files: [{name, bytes}], the first is the main source; args: option words.
-// Resolves to {status, console, outputs, names, bytes}: for each of lst,
-// obj, err, map and rep the file's text (its bytes as Latin-1, as the
-// sources are read), its name and its bytes, or null when the run made none.
-export async function assemble(createModule, wasmUrl, files, args) {
-  const wasm = await compileOnce(wasmUrl);
+let spare = null;  // Promise of a fresh instance, not yet run
+
+// A fresh instance of the module, its console output gathered apart.
+function prepare(createModule, wasmUrl) {
   const consoleBytes = [];
-  const module = await createModule({
+  const made = compileOnce(wasmUrl).then((wasm) => createModule({
     noInitialRun: true,
     stdin: () => null,  // no terminal: the key prompt never waits
     stdout: (byte) => { consoleBytes.push(byte & 0xff); },
@@ -39,7 +39,25 @@ export async function assemble(createModule, wasmUrl, files, args) {
       WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance));
       return {};
     },
-  });
+  })).then((module) => ({ module, consoleBytes }));
+  made.catch(() => { if (spare === made) spare = null; });
+  return made;
+}
+
+// Makes the instance of the next run while the page is idle.
+export function prepareAhead(createModule, wasmUrl) {
+  whenIdle(() => { spare ??= prepare(createModule, wasmUrl); });
+}
+
+// files: [{name, bytes}], the first is the main source; args: option words.
+// Resolves to {status, console, outputs, names, bytes}: for each of lst,
+// obj, err, map and rep the file's text (its bytes as Latin-1, as the
+// sources are read), its name and its bytes, or null when the run made none.
+export async function assemble(createModule, wasmUrl, files, args) {
+  const next = spare ?? prepare(createModule, wasmUrl);
+  spare = null;
+  const { module, consoleBytes } = await next;
+  prepareAhead(createModule, wasmUrl);
   const { FS } = module;
   FS.mkdir('/work');
   FS.chdir('/work');

@@ -8,8 +8,14 @@
 
 const CHUNK = 8192;
 
-// The Latin-1 text of `bytes` (a Uint8Array): one character per byte.
+const ascii = new TextDecoder('utf-8');
+
+// The Latin-1 text of `bytes` (a Uint8Array): one character per byte. Bytes
+// below 80h are the same in UTF-8, whose decoder is the fastest at hand.
 export function bytesToText(bytes) {
+  let high = false;
+  for (let i = 0; i < bytes.length && !high; i++) high = bytes[i] > 0x7f;
+  if (!high) return ascii.decode(bytes);
   let text = '';
   for (let i = 0; i < bytes.length; i += CHUNK) text += String.fromCharCode.apply(null, bytes.subarray(i, i + CHUNK));
   return text;

@@ -7,31 +7,53 @@
 // structure is replayed over the files to find each number's file and line.
 // A tie is kept only where the listing shows the text of that source line.
 
-const NUMBERED = /^ *(\d+)  /;
-const CODE = /^([0-9A-F]{4}) ([0-9A-F]+)/;
-const CONTINUATION = /^ {13}([0-9A-F]+)\r?$/;
 const INCLUDE = /^[ \t]*#include[ \t]+([^ \t\n,;]+)/i;
 const MAX_DEPTH = 16;
+
+// Read by columns, which the listing's formats fix: the line number right-
+// aligned in six, two blanks, then either blanks or the address (four hex
+// digits), a blank and the bytes; a continuation line is 13 blanks and bytes.
+const SPACE = 32;
+const isDigit = (c) => c >= 48 && c <= 57;
+const isHex = (c) => isDigit(c) || (c >= 65 && c <= 70);
+
+function hexRun(row, from) {
+  let to = from;
+  while (to < row.length && isHex(row.charCodeAt(to))) to++;
+  return to;
+}
+
+function lineNumberOf(row) {
+  if (row.length < 8 || row.charCodeAt(6) !== SPACE || row.charCodeAt(7) !== SPACE || !isDigit(row.charCodeAt(5))) return 0;
+  let number = 0;
+  for (let i = 0; i < 6; i++) {
+    const c = row.charCodeAt(i);
+    if (isDigit(c)) number = number * 10 + (c - 48);
+    else if (c !== SPACE || number > 0) return 0;
+  }
+  return number;
+}
 
 function parseListing(rows) {
   const entries = new Array(rows.length).fill(null);
   let last = null;
-  rows.forEach((row, index) => {
-    const numbered = NUMBERED.exec(row);
-    if (numbered) {
-      const code = CODE.exec(row.slice(numbered[0].length));
-      last = { number: Number(numbered[1]), address: code ? parseInt(code[1], 16) : null, bytes: code ? code[2] : '', row: index };
+  for (let index = 0; index < rows.length; index++) {
+    const row = rows[index];
+    const number = lineNumberOf(row);
+    if (number > 0) {
+      const code = hexRun(row, 8) === 12 && row.charCodeAt(12) === SPACE;
+      const end = code ? hexRun(row, 13) : 13;
+      last = {
+        number, address: code ? parseInt(row.slice(8, 12), 16) : null, bytes: code ? row.slice(13, end) : '', row: index, place: undefined,
+      };
       entries[index] = last;
-      return;
-    }
-    const more = last && CONTINUATION.exec(row);
-    if (more) {
-      last.bytes += more[1];
+    } else if (last && row.startsWith('             ') && hexRun(row, 13) > 13 && /^\r?$/.test(row.slice(hexRun(row, 13)))) {
+      last.bytes += row.slice(13, hexRun(row, 13));
       entries[index] = last;
     } else {
       last = null;
     }
-  });
+  }
   return entries;
 }
 
@@ -59,26 +81,22 @@ function readingOrder(sources) {
 // lstText: the listing; sources: [{name, text}] (text: the bytes as Latin-1,
 // the main file first); extended: whether it is an extended listing.
 // Returns {rows: per listing row its {file, line} or null, bySource:
-// Map(file -> Map(line -> {address, bytes, row}))}.
+// Map(file -> array: at each line number its {address, bytes, row})}.
 export function tieListing(lstText, sources, extended) {
   const rows = lstText.split('\n');
   const entries = parseListing(rows);
   const lineTexts = new Map(sources.map((s) => [s.name, s.text.split('\n')]));
   const order = extended ? readingOrder(sources) : null;
   const main = sources[0].name;
-  const tied = new Map();  // entry -> {file, line}
-  const bySource = new Map(sources.map((s) => [s.name, new Map()]));
+  const bySource = new Map(sources.map((s) => [s.name, []]));
   for (const entry of entries) {
-    if (!entry || tied.has(entry)) continue;
+    if (!entry || entry.place !== undefined) continue;
     const place = extended ? order[entry.number - 1] : { file: main, line: entry.number };
     const text = place && lineTexts.get(place.file)?.[place.line - 1];
-    if (text == null || !rows[entry.row].endsWith(text)) {
-      tied.set(entry, null);
-      continue;
-    }
-    tied.set(entry, place);
+    entry.place = text != null && rows[entry.row].endsWith(text) ? place : null;
+    if (!entry.place) continue;
     const lines = bySource.get(place.file);
-    if (!lines.has(place.line)) lines.set(place.line, { address: entry.address, bytes: entry.bytes, row: entry.row });
+    lines[place.line] ??= { address: entry.address, bytes: entry.bytes, row: entry.row };
   }
-  return { rows: entries.map((entry) => (entry ? tied.get(entry) : null)), bySource };
+  return { rows: entries.map((entry) => (entry ? entry.place : null)), bySource };
 }

@@ -9,7 +9,7 @@ import { syntaxHighlighting } from '@codemirror/language';
 import { classHighlighter } from '@lezer/highlight';
 
 import { asmLanguage } from './asm_language.js';
-import { assemble } from './assembler.js';
+import { assemble, prepareAhead } from './assembler.js';
 import { makeControls, optionWords, chipOf } from './options.js';
 import { checkRecords, hexToBinary, parseImageSize } from './hex_image.js';
 import { wordLists } from './word_lists.js';
@@ -93,7 +93,11 @@ function newState(text) {
         ...defaultKeymap, ...historyKeymap,
       ]),
       EditorView.contentAttributes.of({ 'aria-label': 'Source text' }),
-      EditorView.updateListener.of((update) => { if (update.docChanged) scheduleSave(); }),
+      EditorView.updateListener.of((update) => {
+        if (!update.docChanged) return;
+        scheduleSave();
+        if (!$('editor-errors').hidden) listEditorErrors();
+      }),
     ],
   });
 }
@@ -101,13 +105,19 @@ function newState(text) {
 // text: the file's bytes as Latin-1.
 function newFile(name, text) {
   const state = newState(text);
-  return { name, state, loaded: { doc: state.doc, text }, lineEnd: lineEndOf(text), errorCount: 0 };
+  return { name, state, loaded: { doc: state.doc, text, bytes: null }, lineEnd: lineEndOf(text), bytesNote: describeBytes(text), errorCount: 0 };
 }
 
 // The file's bytes as Latin-1 text, as they are assembled and kept.
 function textOf(file) {
   if (file.state.doc === file.loaded.doc) return file.loaded.text;
   return file.state.doc.sliceString(0, file.state.doc.length, file.lineEnd);
+}
+
+function bytesOf(file, text) {
+  if (file.state.doc !== file.loaded.doc) return textToBytes(text);
+  file.loaded.bytes ??= textToBytes(text);
+  return file.loaded.bytes;
 }
 
 let view;
@@ -155,7 +165,7 @@ function renderTabs() {
   $('editor').setAttribute('aria-labelledby', `tab-${active}`);
   $('file-name').value = files[active].name;
   $('remove-file').disabled = active === 0;
-  $('file-bytes').textContent = `${files[active].name}: ${describeBytes(files[active].loaded.text)}.`;
+  $('file-bytes').textContent = `${files[active].name}: ${files[active].bytesNote}.`;
   listEditorErrors();
 }
 
@@ -340,10 +350,11 @@ function markSources(errors, bySource) {
   }
   files.forEach((file, index) => {
     file.errorCount = perFile[index].length;
-    const addresses = bySource?.get(file.name) ?? new Map();
-    file.state = file.state.update({ effects: setMarks.of({ errors: perFile[index], addresses }) }).state;
+    const effects = setMarks.of({ errors: perFile[index], addresses: bySource?.get(file.name) ?? [] });
+    if (index === active) view.dispatch({ effects });
+    else file.state = file.state.update({ effects }).state;
   });
-  view.setState(files[active].state);
+  saveActive();
   renderTabs();
 }
 
@@ -363,7 +374,7 @@ async function addressesFromExtendedListing(sources, args, run) {
   const ties = tieListing(hidden.outputs.lst, sources, true);
   // A line leads to the listing pane's row only where that listing shows it.
   for (const [file, lines] of ties.bySource) {
-    for (const [line, tie] of lines) tie.row = lastTies?.bySource.get(file)?.get(line)?.row ?? null;
+    lines.forEach((tie, line) => { tie.row = lastTies?.bySource.get(file)?.[line]?.row ?? null; });
   }
   markSources(parseErrorFile(lastRun.outputs.err), ties.bySource);
 }
@@ -384,7 +395,7 @@ async function runAssembly() {
   try {
     const sources = files.map((f) => {
       const text = textOf(f);
-      return { name: f.name, text, bytes: textToBytes(text) };
+      return { name: f.name, text, bytes: bytesOf(f, text) };
     });
     const args = commandArgs();
     const start = performance.now();
@@ -404,7 +415,7 @@ async function runAssembly() {
     setNote('');
     setStatus(`Exit status ${result.status}: ${result.status === 0 ? 'no errors' : 'see the errors in the editor and the table'} (assembled in ${Math.round(took)} ms).`);
     $('status').dataset.exit = String(result.status);
-    revealOutcome(errors);
+    requestAnimationFrame(() => revealOutcome(errors));
   } catch (e) {
     setStatus(`The assembler could not run: ${e.message ?? e}`);
   } finally {
@@ -576,6 +587,7 @@ async function start() {
   window.addEventListener('pagehide', saveNow);
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') saveNow(); });
   document.body.dataset.ready = 'true';
+  prepareAhead(window.createKorvax, 'korvax-web.wasm');
 }
 
 start();

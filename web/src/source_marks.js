@@ -5,7 +5,8 @@
 import { RangeSet, RangeSetBuilder, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, EditorView, GutterMarker, gutter } from '@codemirror/view';
 
-// {errors: [{line, message}], addresses: Map(line -> {address, bytes, row})};
+// {errors: [{line, message}], addresses: array, at each line number its
+// {address, bytes, row} (row: the listing pane's row or null)};
 // lines are 1-based, in the text as it was assembled.
 export const setMarks = StateEffect.define();
 
@@ -52,7 +53,27 @@ function lineStart(doc, number) {
   return doc.line(Math.min(Math.max(number, 1), doc.lines)).from;
 }
 
-// The marks of one assembly, as range sets over the document.
+const markerOf = (tie) => new AddressMarker(tie.address, tie.bytes, tie.row ?? null);
+
+// The addresses as a range set over `doc`, the text they were made for.
+function addressSet(doc, table) {
+  const builder = new RangeSetBuilder();
+  const last = Math.min(table.length - 1, doc.lines);
+  for (let number = 1; number <= last; number++) {
+    const tie = table[number];
+    if (tie?.address != null) {
+      const at = doc.line(number).from;
+      builder.add(at, at, markerOf(tie));
+    }
+  }
+  return builder.finish();
+}
+
+// The marks of one assembly: the errors as range sets over the document; the
+// addresses as their table by line number, read for the lines in sight
+// while the text is the one assembled, and made a range set, which follows
+// edits, at the first edit (a listing has thousands of lines, of which a
+// few dozen are shown).
 function buildMarks(doc, { errors, addresses }) {
   const byLine = new Map();
   for (const { line, message } of errors) {
@@ -66,30 +87,34 @@ function buildMarks(doc, { errors, addresses }) {
     lines.add(at, at, Decoration.line({ class: 'cm-error-line', attributes: { title: text } }));
     errorGutter.add(at, at, new ErrorMarker(text));
   }
-  const addressGutter = new RangeSetBuilder();
-  const numbers = [...addresses.keys()].filter((n) => n >= 1 && n <= doc.lines).sort((a, b) => a - b);
-  for (const number of numbers) {
-    const { address, bytes, row } = addresses.get(number);
-    if (address != null) addressGutter.add(doc.line(number).from, doc.line(number).from, new AddressMarker(address, bytes, row ?? null));
-  }
-  return { lines: lines.finish(), errors: errorGutter.finish(), addresses: addressGutter.finish() };
+  return { lines: lines.finish(), errors: errorGutter.finish(), table: { doc, addresses }, addresses: null };
 }
 
-const EMPTY = { lines: Decoration.none, errors: RangeSet.empty, addresses: RangeSet.empty };
+const EMPTY = { lines: Decoration.none, errors: RangeSet.empty, table: null, addresses: RangeSet.empty };
 
 const marksField = StateField.define({
   create: () => EMPTY,
   update(marks, tr) {
     for (const effect of tr.effects) if (effect.is(setMarks)) return buildMarks(tr.state.doc, effect.value);
     if (!tr.docChanged) return marks;
+    const addresses = marks.addresses ?? addressSet(marks.table.doc, marks.table.addresses);
     return {
       lines: marks.lines.map(tr.changes),
       errors: marks.errors.map(tr.changes),
-      addresses: marks.addresses.map(tr.changes),
+      table: null,
+      addresses: addresses.map(tr.changes),
     };
   },
   provide: (field) => EditorView.decorations.from(field, (marks) => marks.lines),
 });
+
+// The address marker of `line` (a line block) while the table holds it.
+function tableMarker(state, line) {
+  const { table } = state.field(marksField);
+  if (!table || table.doc !== state.doc) return null;
+  const tie = table.addresses[state.doc.lineAt(line.from).number];
+  return tie?.address != null ? markerOf(tie) : null;
+}
 
 // The errors now marked: [{line, message}] in the current text.
 export function markedErrors(state) {
@@ -105,8 +130,10 @@ export function markedErrors(state) {
 // The listing row tied to the line at `pos`, or null.
 export function listingRowAt(state, pos) {
   const line = state.doc.lineAt(pos);
+  const marks = state.field(marksField);
+  if (!marks.addresses) return tableMarker(state, line)?.row ?? null;
   let row = null;
-  state.field(marksField).addresses.between(line.from, line.from, (from, to, marker) => { row = marker.row; });
+  marks.addresses.between(line.from, line.from, (from, to, marker) => { row = marker.row; });
   return row;
 }
 
@@ -120,7 +147,9 @@ export function sourceMarks({ onAddressClick }) {
     }),
     gutter({
       class: 'cm-address-gutter',
-      markers: (view) => view.state.field(marksField).addresses,
+      markers: (view) => view.state.field(marksField).addresses ?? RangeSet.empty,
+      lineMarker: (view, line) => tableMarker(view.state, line),
+      lineMarkerChange: (update) => update.transactions.some((tr) => tr.effects.some((e) => e.is(setMarks))),
       domEventHandlers: {
         click(view, line) {
           onAddressClick(view, line.from);
