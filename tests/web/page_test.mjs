@@ -413,7 +413,7 @@ describe('the page', () => {
     await page.evaluate(() => { document.activeElement?.blur(); window.scrollTo(0, 0); });
     const reached = new Set();
     await tabUntil('assemble', reached);
-    for (const id of ['example', 'open-files', 'share', 'tab-0', 'file-name', 'new-file-name', 'add-file', 'cm-content']) {
+    for (const id of ['example', 'open-files', 'share', 'tab-0', 'cm-content']) {
       assert.ok(reached.has(id), `Tab never reaches ${id} before Assemble (reached: ${[...reached].join(', ')})`);
     }
     const runs = Number(await page.$eval('body', (b) => b.dataset.runs ?? '0'));
@@ -431,9 +431,9 @@ describe('the page', () => {
     const cursor = await cursorLine();
     assert.equal(cursor.text, readFileSync(join(fixture.dir, 'part.inc'), 'utf8').split('\n')[2]);
     assert.ok(cursor.focused);
-    // Then on through the panes and the downloads to the options.
+    // Then on through the panes, the downloads and the file's tools to the options.
     await tabUntil(CONTROLS[CONTROLS.length - 1].id, reached);
-    for (const id of ['image-size', 'download-obj', 'download-hex', 'download-bin', ...CONTROLS.map((c) => c.id)]) {
+    for (const id of ['image-size', 'download-obj', 'download-hex', 'download-bin', 'file-name', 'new-file-name', 'add-file', ...CONTROLS.map((c) => c.id)]) {
       assert.ok(reached.has(id), `Tab never reaches ${id} (reached: ${[...reached].join(', ')})`);
     }
     // The file tabs: the arrow keys move between them.
@@ -646,6 +646,13 @@ describe('the page', () => {
       await page.goto(link, { waitUntil: 'load' });
       await page.waitForSelector('body[data-ready="true"]');
       assert.deepEqual(await shownWork(), work);
+      // Offline, in a tab that shows the page already.
+      await page.select('#example', 'segments.asm');
+      await page.setOfflineMode(true);
+      await page.goto(link);
+      await page.waitForFunction(() => document.querySelectorAll('#file-tabs [role="tab"]').length === 2);
+      assert.deepEqual(await shownWork(), work);
+      await page.setOfflineMode(false);
       assert.equal(await page.evaluate(() => location.hash), '', 'the fragment stays in the address bar');
       await assemble();
       assert.equal(await paneText('obj'), objectHere);

@@ -92,6 +92,7 @@ function newState(text) {
         { key: 'Alt-l', run: (editor) => showListingRow(editor.state, editor.state.selection.main.head) },
         ...defaultKeymap, ...historyKeymap,
       ]),
+      EditorState.tabSize.of(8),
       EditorView.contentAttributes.of({ 'aria-label': 'Source text' }),
       EditorView.updateListener.of((update) => {
         if (!update.docChanged) return;
@@ -403,6 +404,7 @@ async function runAssembly() {
     const took = performance.now() - start;
     lastRun = result;
     const errors = fillPanes(result);
+    $('outputs').classList.add('assembled');
     const kind = listingKind(args);
     lastTies = result.outputs.lst != null && kind !== 'none' ? tieListing(result.outputs.lst, sources, kind === 'extended') : null;
     markSources(errors, lastTies?.bySource);
@@ -563,6 +565,13 @@ function setupShare() {
   });
 }
 
+// A share link's work is now the kept work; the address bar drops the
+// fragment, so that a reload shows the work as it is edited from here on.
+function takeShared() {
+  window.history.replaceState(null, '', `${location.pathname}${location.search}`);
+  saveNow();
+}
+
 async function start() {
   buildControls();
   setupFiles();
@@ -577,9 +586,16 @@ async function start() {
   const shared = await sharedWork(location.hash);
   const work = shared ?? storedWork();
   if (work) applyWork(work);
-  if (shared) window.history.replaceState(null, '', `${location.pathname}${location.search}`);
   optionsChanged();
-  if (shared) saveNow();
+  if (shared) takeShared();
+  // A share link opened in a tab that shows the page already.
+  window.addEventListener('hashchange', async () => {
+    const link = await sharedWork(location.hash);
+    if (!link) return;
+    applyWork(link);
+    optionsChanged();
+    takeShared();
+  });
   $('assemble').addEventListener('click', runAssembly);
   document.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !view.hasFocus) runAssembly();

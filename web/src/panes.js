@@ -15,9 +15,9 @@ export class TextPane {
     this.text = null;
     this.extensions = [
       EditorState.readOnly.of(true),
+      EditorState.tabSize.of(8),
       EditorView.contentAttributes.of({ 'aria-label': label, 'aria-multiline': 'true' }),
       highlightActiveLine(),
-      EditorView.theme({ '&': { maxHeight: 'inherit' } }),
     ];
     if (onLine) {
       const atCursor = (view) => { onLine(view.state.doc.lineAt(view.state.selection.main.head).number - 1); return true; };
