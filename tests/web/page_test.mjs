@@ -756,7 +756,14 @@ describe('the page', () => {
       await page.select('#example', 'hello_uart.asm');
       await assemble();
       assert.ok(await inSight('#console-pane h3'), `${name}: the console is not brought into sight`);
-      await page.screenshot({ path: join(artifacts, `${name}-full.png`), fullPage: true });
+      if (viewport.isMobile) {
+        // A full-page picture would change the window's height under the
+        // editor; the foot of the page instead.
+        await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+        await page.screenshot({ path: join(artifacts, `${name}-end.png`) });
+      } else {
+        await page.screenshot({ path: join(artifacts, `${name}-full.png`), fullPage: true });
+      }
       const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
       assert.ok(overflow <= 0, `${name}: the page is ${overflow} px wider than the window`);
       // Whatever is wider or taller than its pane scrolls inside it.

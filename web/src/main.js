@@ -369,7 +369,7 @@ function listingKind(args) {
 // a second assembly with an extended listing, after the panes are shown,
 // gives them. It changes no pane.
 async function addressesFromExtendedListing(sources, args, run) {
-  const words = args.filter((w) => !['-l', '-lx', '-d', '-dx'].includes(w));
+  const words = args.filter((w) => !['-l', '-lx', '-d', '-dx', '-s'].includes(w));
   const hidden = await assemble(window.createKorvax, 'korvax-web.wasm', sources.map((s) => ({ name: s.name, bytes: s.bytes })), ['-lx', ...words]);
   if (run !== lastRun || hidden.outputs.lst == null) return;
   const ties = tieListing(hidden.outputs.lst, sources, true);
