@@ -5,6 +5,8 @@
 import { EditorState, EditorSelection } from '@codemirror/state';
 import { EditorView, highlightActiveLine, keymap } from '@codemirror/view';
 
+const LONG = 24;  // lines
+
 // A text pane in `container` (its element holds the view); label names it
 // for screen readers; onLine(row) is called for a click or Enter on a row
 // (0-based) when given.
@@ -43,6 +45,8 @@ export class TextPane {
     this.container.classList.toggle('absent', text == null);
     this.container.classList.toggle('empty', text === '');
     this.view.setState(this.stateOf(text ?? ''));
+    // A long text gets a pane of fixed size, laid out apart from the page.
+    this.container.classList.toggle('long', this.view.state.doc.lines > LONG);
     if (atEnd && text) this.view.dispatch({ effects: EditorView.scrollIntoView(text.length, { y: 'end' }) });
   }
 
