@@ -478,6 +478,10 @@ describe('the page', () => {
       const badge = await page.$eval(`#file-tabs [data-file="${file}"] .badge`, (b) => b.textContent);
       assert.equal(badge, `${errors.length} error${errors.length === 1 ? '' : 's'}`);
     }
+    // The table's entries and the list's lines are named for a screen reader.
+    const named = async (selector) => (await page.accessibility.snapshot({ root: await page.$(selector) })).name;
+    assert.equal(await named('#pane-err button.entry'), 'Line 3 of source.asm: Illegal Operand');
+    assert.equal(await named('#editor-errors button'), 'line 3: Operand Expected');  // of part.inc, shown last
     // A line typed above moves the marks with their lines, until the next run.
     await page.click('#file-tabs [data-file="source.asm"]');
     await page.click('#editor .cm-content');
