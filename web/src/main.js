@@ -42,12 +42,17 @@ let lastRun = null;
 let lastTies = null;  // the listing pane's ties to source lines
 let runs = 0;
 
-// The board's wiring (plain JSON), kept with the work.
+// The board's wiring (plain JSON), kept with the work: the board's view
+// sets it when the user rewires; the page loads it with kept work, a share
+// link or an example (through wiringLoaded, where the view is to be told).
 let boardWiring = null;
 export function getBoardWiring() { return boardWiring; }
 export function setBoardWiring(wiring) {
   boardWiring = wiring;
   scheduleSave();
+}
+function wiringLoaded(wiring) {
+  boardWiring = wiring;
 }
 
 function currentChip() { return chipOf(controlValues()); }
@@ -467,6 +472,7 @@ function setupFiles() {
     const example = EXAMPLES.find((e) => e.name === examples.value);
     if (!example) return;
     setFiles([{ name: example.name, text: toByteCharacters(example.text) }]);
+    if (example.wiring) wiringLoaded(example.wiring);
     optionsChanged();
   });
 
@@ -536,7 +542,7 @@ function currentWork() {
 function applyWork(work) {
   setControlValues(work.options);
   setFiles(work.files);
-  boardWiring = work.wiring;
+  wiringLoaded(work.wiring);
   $('example').value = '';
   if (work.active !== 0) showFile(work.active);
 }
