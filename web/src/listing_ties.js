@@ -44,7 +44,7 @@ function parseListing(rows) {
       const code = hexRun(row, 8) === 12 && row.charCodeAt(12) === SPACE;
       const end = code ? hexRun(row, 13) : 13;
       last = {
-        number, address: code ? parseInt(row.slice(8, 12), 16) : null, bytes: code ? row.slice(13, end) : '', row: index, place: undefined,
+        number, address: code ? parseInt(row.slice(8, 12), 16) : null, bytes: code ? row.slice(13, end) : '', row: index,
       };
       entries[index] = last;
     } else if (last && row.startsWith('             ') && hexRun(row, 13) > 13 && /^\r?$/.test(row.slice(hexRun(row, 13)))) {
@@ -78,25 +78,43 @@ function readingOrder(sources) {
   return order;
 }
 
-// lstText: the listing; sources: [{name, text}] (text: the bytes as Latin-1,
-// the main file first); extended: whether it is an extended listing.
-// Returns {rows: per listing row its {file, line} or null, bySource:
-// Map(file -> array: at each line number its {address, bytes, row})}.
-export function tieListing(lstText, sources, extended) {
-  const rows = lstText.split('\n');
-  const entries = parseListing(rows);
+function tie(rows, entries, sources, extended) {
   const lineTexts = new Map(sources.map((s) => [s.name, s.text.split('\n')]));
   const order = extended ? readingOrder(sources) : null;
   const main = sources[0].name;
   const bySource = new Map(sources.map((s) => [s.name, []]));
+  const places = new Map();  // entry -> its place, null where the text differs
+  let missed = 0;
   for (const entry of entries) {
-    if (!entry || entry.place !== undefined) continue;
+    if (!entry || places.has(entry)) continue;
     const place = extended ? order[entry.number - 1] : { file: main, line: entry.number };
     const text = place && lineTexts.get(place.file)?.[place.line - 1];
-    entry.place = text != null && rows[entry.row].endsWith(text) ? place : null;
-    if (!entry.place) continue;
+    const found = text != null && rows[entry.row].endsWith(text);
+    places.set(entry, found ? place : null);
+    if (!found) {
+      missed++;
+      continue;
+    }
     const lines = bySource.get(place.file);
     lines[place.line] ??= { address: entry.address, bytes: entry.bytes, row: entry.row };
   }
-  return { rows: entries.map((entry) => (entry ? entry.place : null)), bySource };
+  return { rows: entries.map((entry) => (entry ? places.get(entry) : null)), bySource, missed };
+}
+
+// lstText: the listing; sources: [{name, text}] (text: the bytes as Latin-1,
+// the main file first); extended: whether an extended listing was asked for
+// (a #list control in the source makes it a regular one: when rows do not
+// show the lines of the replayed reading, the rows are read as a regular
+// listing's too, and the reading that misses fewer is taken). Returns {rows: per listing row its {file, line} or null,
+// bySource: Map(file -> array: at each line number its {address, bytes,
+// row})}.
+export function tieListing(lstText, sources, extended) {
+  const rows = lstText.split('\n');
+  const entries = parseListing(rows);
+  let ties = tie(rows, entries, sources, extended);
+  if (extended && ties.missed > 0) {
+    const regular = tie(rows, entries, sources, false);
+    if (regular.missed < ties.missed) ties = regular;
+  }
+  return { rows: ties.rows, bySource: ties.bySource };
 }
