@@ -722,7 +722,7 @@ describe('the page', () => {
     await page.keyboard.press('End');
     await page.keyboard.up('Control');
     await page.keyboard.type('        inc  a ; \u20ac');
-    assert.match(await page.$eval('#byte-note', (e) => e.textContent), /UTF-8 bytes: \u00e2\u0082\u00ac for \u20ac/);
+    assert.match(await page.$eval('#byte-note', (e) => e.textContent), /UTF-8 bytes: \u20ac as E2 82 AC\./);
     assert.match(await page.$eval('#file-bytes', (e) => e.textContent), /line ends CRLF/);
     await assemble();
     const edited = Buffer.concat([BYTE_FILES[2][1], latin1('        inc  a ; \u00e2\u0082\u00ac')]);

@@ -71,8 +71,9 @@ const latin1Input = EditorState.transactionFilter.of((tr) => {
     }
   });
   if (fixes.length === 0) return tr;
-  const shown = fixes.slice(0, 3).map((f) => `${f.insert} for ${tr.newDoc.sliceString(f.from, f.to)}`).join(', ');
-  queueMicrotask(() => { $('byte-note').textContent = `Not Latin-1, so written as UTF-8 bytes: ${shown}${fixes.length > 3 ? ', …' : ''}.`; });
+  const hex = (text) => [...text].map((c) => c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')).join(' ');
+  const shown = fixes.slice(0, 3).map((f) => `${tr.newDoc.sliceString(f.from, f.to)} as ${hex(f.insert)}`).join(', ');
+  queueMicrotask(() => { $('byte-note').textContent = `Not Latin-1, so written as its UTF-8 bytes: ${shown}${fixes.length > 3 ? ', …' : ''}.`; });
   return [tr, { changes: fixes, sequential: true }];
 });
 
