@@ -83,22 +83,21 @@ function tie(rows, entries, sources, extended) {
   const order = extended ? readingOrder(sources) : null;
   const main = sources[0].name;
   const bySource = new Map(sources.map((s) => [s.name, []]));
-  const places = new Map();  // entry -> its place, null where the text differs
+  const places = new Array(rows.length).fill(null);  // at an entry's first row: its place
   let missed = 0;
-  for (const entry of entries) {
-    if (!entry || places.has(entry)) continue;
+  entries.forEach((entry, index) => {
+    if (!entry || entry.row !== index) return;
     const place = extended ? order[entry.number - 1] : { file: main, line: entry.number };
     const text = place && lineTexts.get(place.file)?.[place.line - 1];
-    const found = text != null && rows[entry.row].endsWith(text);
-    places.set(entry, found ? place : null);
-    if (!found) {
+    if (text == null || !rows[index].endsWith(text)) {
       missed++;
-      continue;
+      return;
     }
+    places[index] = place;
     const lines = bySource.get(place.file);
-    lines[place.line] ??= { address: entry.address, bytes: entry.bytes, row: entry.row };
-  }
-  return { rows: entries.map((entry) => (entry ? places.get(entry) : null)), bySource, missed };
+    lines[place.line] ??= { address: entry.address, bytes: entry.bytes, row: index };
+  });
+  return { rows: entries.map((entry) => (entry ? places[entry.row] : null)), bySource, missed };
 }
 
 // lstText: the listing; sources: [{name, text}] (text: the bytes as Latin-1,
