@@ -447,7 +447,9 @@ describe('the page', () => {
 
   // What the editor shows beside its lines: per line number (1-based), the
   // error line's tooltip and the address gutter's text and tooltip.
-  const editorMarks = () => page.evaluate(() => {
+  const editorMarks = () => page.evaluate(async () => {
+    // The editor places its gutters at its next frame.
+    await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     const lines = [...document.querySelectorAll('#editor .cm-line')];
     const lineAt = (element) => {
       const top = element.getBoundingClientRect().top;
