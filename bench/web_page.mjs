@@ -38,6 +38,7 @@ if (!puppeteer || !chromium) {
 }
 const server = await serveFolder(resolve(site));
 const browser = await launchChromium(puppeteer, chromium);
+await browser.defaultBrowserContext().overridePermissions(server.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
 const page = await browser.newPage();
 await page.goto(server.url, { waitUntil: 'load' });
 await page.waitForSelector('body[data-ready="true"]');
@@ -60,11 +61,19 @@ const clickToPanes = () => page.evaluate(() => new Promise((done) => {
 const pageTimes = [];
 await clickToPanes();  // the first run also compiles the module
 for (let i = 0; i < runs; i++) pageTimes.push(await clickToPanes());
-const shown = await page.evaluate(() => ({
-  status: document.getElementById('status').dataset.exit,
-  obj: document.getElementById('pane-obj').textContent,
-  listingLines: document.getElementById('pane-lst').textContent.split('\n').length,
-}));
+// The object file and the listing as the panes' copy buttons give them.
+const copied = async (kind) => {
+  await page.click(`button.copy[data-pane="${kind}"]`);
+  await page.waitForFunction(() => /^Copied/.test(document.getElementById('results-note').textContent));
+  const text = await page.evaluate(() => navigator.clipboard.readText());
+  await page.$eval('#results-note', (note) => { note.textContent = ''; });
+  return text;
+};
+const shown = {
+  status: await page.$eval('#status', (e) => e.dataset.exit),
+  obj: await copied('obj'),
+  listingLines: (await copied('lst')).split('\n').length,
+};
 await browser.close();
 await server.close();
 

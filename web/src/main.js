@@ -1,6 +1,7 @@
 // The playground page: source files in tabs, the options as controls, one
 // assembly per click in a fresh WebAssembly instance, the output files in
-// panes, and the object file for download.
+// panes with their errors and addresses marked in the editor, the object
+// file for download, and the work kept in local storage and share links.
 import { EditorState, Compartment, EditorSelection } from '@codemirror/state';
 import { EditorView, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter, drawSelection, highlightSpecialChars } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
@@ -8,48 +9,128 @@ import { syntaxHighlighting } from '@codemirror/language';
 import { classHighlighter } from '@lezer/highlight';
 
 import { asmLanguage } from './asm_language.js';
-import { assemble } from './assembler.js';
+import { assemble, prepareAhead } from './assembler.js';
 import { makeControls, optionWords, chipOf } from './options.js';
 import { checkRecords, hexToBinary, parseImageSize } from './hex_image.js';
 import { wordLists } from './word_lists.js';
 import { runExtensions, setupRun } from './run_panel.js';
 import { download } from './download.js';
 import { EXAMPLES } from './examples.js';
+import { BEYOND_LATIN1, bytesToText, describeBytes, lineEndOf, textToBytes, toByteCharacters } from './file_bytes.js';
+import { tieListing } from './listing_ties.js';
+import { listingRowAt, markedErrors, setMarks, sourceMarks } from './source_marks.js';
+import { TextPane, copyText, fillErrorTable, parseErrorFile } from './panes.js';
+import { shareFragment, sharedWork, storeWork, storedWork } from './saved_work.js';
 
 const CONTROLS = makeControls(wordLists.chipGroups);
 const $ = (id) => document.getElementById(id);
 const language = new Compartment();
 
 // Source files: the first is the main file, the others are include files.
+// Each keeps the text it was loaded with (its bytes as Latin-1) and the
+// editor document of that moment: while the document is that one, the file
+// is assembled as those bytes, line ends and all.
 let files = [];
 let active = 0;
 let lastRun = null;
+let lastTies = null;  // the listing pane's ties to source lines
 let runs = 0;
-// The virtual board's wiring ({parts: [...]}), kept with the sources.
-let boardWiring = EXAMPLES[0].wiring;
-let runPanel = null;
+let runPanel = null;  // the run's controls, views and board
+
+// The board's wiring (plain JSON), kept with the work: the board's view
+// sets it when the user rewires; the page loads it with kept work, a share
+// link or an example (through wiringLoaded, where the view is to be told).
+let boardWiring = EXAMPLES[0].wiring ?? { parts: [] };
 function getBoardWiring() { return boardWiring; }
-function setBoardWiring(wiring) { boardWiring = wiring; }
+function setBoardWiring(wiring) {
+  boardWiring = wiring;
+  scheduleSave();
+}
+function wiringLoaded(wiring) {
+  boardWiring = wiring ?? { parts: [] };
+  runPanel?.setWiring(boardWiring);
+}
 
 function currentChip() { return chipOf(controlValues()); }
+
+// A character beyond Latin-1 typed or pasted is written as its UTF-8 bytes
+// (see file_bytes.js), and the page says so beside the editor.
+const latin1Input = EditorState.transactionFilter.of((tr) => {
+  if (!tr.docChanged) return tr;
+  const fixes = [];
+  tr.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
+    const text = inserted.toString();
+    if (!BEYOND_LATIN1.test(text)) return;
+    for (const found of text.matchAll(/[^\u0000-\u00ff]/gu)) {
+      const from = fromB + found.index;
+      fixes.push({ from, to: from + found[0].length, insert: toByteCharacters(found[0]) });
+    }
+  });
+  if (fixes.length === 0) return tr;
+  const hex = (text) => [...text].map((c) => c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')).join(' ');
+  const shown = fixes.slice(0, 3).map((f) => `${tr.newDoc.sliceString(f.from, f.to)} as ${hex(f.insert)}`).join(', ');
+  queueMicrotask(() => { $('byte-note').textContent = `Not Latin-1, so written as its UTF-8 bytes: ${shown}${fixes.length > 3 ? ', …' : ''}.`; });
+  return [tr, { changes: fixes, sequential: true }];
+});
+
+const marks = sourceMarks({ onAddressClick: (editor, pos) => showListingRow(editor.state, pos) });
 
 function newState(text) {
   return EditorState.create({
     doc: text,
     extensions: [
       lineNumbers(),
+      marks,
       highlightActiveLineGutter(),
       highlightSpecialChars(),
       history(),
       drawSelection(),
       highlightActiveLine(),
+      latin1Input,
       syntaxHighlighting(classHighlighter),
       language.of(asmLanguage(wordLists, currentChip())),
-      keymap.of([{ key: 'Mod-Enter', run: () => { runAssembly(); return true; } }, ...defaultKeymap, ...historyKeymap]),
+      keymap.of([
+        { key: 'Mod-Enter', run: () => { runAssembly(); return true; } },
+        { key: 'Alt-l', run: (editor) => showListingRow(editor.state, editor.state.selection.main.head) },
+        ...defaultKeymap, ...historyKeymap,
+      ]),
+      EditorState.tabSize.of(8),
       EditorView.contentAttributes.of({ 'aria-label': 'Source text' }),
       runExtensions(),
+      EditorView.updateListener.of((update) => {
+        if (!update.docChanged) return;
+        scheduleSave();
+        if (!$('editor-errors').hidden) listEditorErrors();
+      }),
     ],
   });
+}
+
+// text: the file's bytes as Latin-1.
+function newFile(name, text) {
+  const state = newState(text);
+  return { name, state, loaded: { doc: state.doc, text, bytes: null }, lineEnd: lineEndOf(text), bytesNote: describeBytes(text), errorCount: 0 };
+}
+
+// The file's bytes as Latin-1 text, as they are assembled and kept.
+function textOf(file) {
+  if (file.state.doc === file.loaded.doc) return file.loaded.text;
+  return file.state.doc.sliceString(0, file.state.doc.length, file.lineEnd);
+}
+
+// Every file as the assembler reads it: {name, text, bytes}.
+function currentSources() {
+  saveActive();
+  return files.map((f) => {
+    const text = textOf(f);
+    return { name: f.name, text, bytes: bytesOf(f, text) };
+  });
+}
+
+function bytesOf(file, text) {
+  if (file.state.doc !== file.loaded.doc) return textToBytes(text);
+  file.loaded.bytes ??= textToBytes(text);
+  return file.loaded.bytes;
 }
 
 let view;
@@ -63,6 +144,7 @@ function showFile(index) {
   active = index;
   view.setState(files[index].state);
   renderTabs();
+  scheduleSave();
 }
 
 function renderTabs() {
@@ -77,6 +159,12 @@ function renderTabs() {
     tab.setAttribute('aria-selected', String(index === active));
     tab.tabIndex = index === active ? 0 : -1;
     tab.textContent = index === 0 ? `${file.name} (main)` : file.name;
+    if (file.errorCount > 0) {
+      const badge = document.createElement('span');
+      badge.className = 'badge';
+      badge.textContent = `${file.errorCount} error${file.errorCount === 1 ? '' : 's'}`;
+      tab.append(' ', badge);
+    }
     tab.addEventListener('click', () => showFile(index));
     tab.addEventListener('keydown', (event) => {
       const step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
@@ -90,10 +178,35 @@ function renderTabs() {
   $('editor').setAttribute('aria-labelledby', `tab-${active}`);
   $('file-name').value = files[active].name;
   $('remove-file').disabled = active === 0;
+  $('file-bytes').textContent = `${files[active].name}: ${files[active].bytesNote}.`;
+  listEditorErrors();
+}
+
+// The errors marked in the shown file, as a list a screen reader reaches.
+function listEditorErrors() {
+  const list = $('editor-errors');
+  const found = view ? markedErrors(view.state) : [];
+  list.replaceChildren();
+  list.hidden = found.length === 0;
+  if (found.length === 0) return;
+  const heading = document.createElement('span');
+  heading.textContent = `Marked in ${files[active].name}:`;
+  const items = document.createElement('ul');
+  for (const { line, message } of found) {
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'marked-error';
+    button.textContent = `line ${line}: ${message.replace(/\n/g, '; ')}`;
+    button.addEventListener('click', () => goToLine(files[active].name, line));
+    item.append(button);
+    items.append(item);
+  }
+  list.append(heading, items);
 }
 
 function setFiles(list) {
-  files = list.map((f) => ({ name: f.name, state: newState(f.text) }));
+  files = list.map((f) => newFile(f.name, f.text));
   active = 0;
   if (view) view.setState(files[0].state);
   renderTabs();
@@ -103,12 +216,12 @@ function addFile(name, text) {
   saveActive();
   const existing = files.findIndex((f) => f.name === name);
   if (existing >= 0) {
-    files[existing].state = newState(text);
+    files[existing] = newFile(name, text);
     if (existing === active) view.setState(files[existing].state);
     showFile(existing);
     return;
   }
-  files.push({ name, state: newState(text) });
+  files.push(newFile(name, text));
   showFile(files.length - 1);
 }
 
@@ -119,6 +232,15 @@ function controlValues() {
     if (element) values[control.id] = control.kind === 'checkbox' ? element.checked : element.value;
   }
   return values;
+}
+
+function setControlValues(values) {
+  for (const control of CONTROLS) {
+    const element = $(control.id);
+    if (!(control.id in values)) continue;
+    if (control.kind === 'checkbox') element.checked = Boolean(values[control.id]);
+    else if (control.choices.some(([word]) => word === values[control.id])) element.value = values[control.id];
+  }
 }
 
 function buildControls() {
@@ -154,37 +276,7 @@ function optionsChanged() {
   saveActive();
   for (const file of files) file.state = file.state.update({ effects: language.reconfigure(lang) }).state;
   view.setState(files[active].state);
-}
-
-// Error file entries: "file <tab> line-in-file <tab> line message"; a line
-// without that head continues the entry above it.
-const ENTRY = /^(.*?) \t\s*(\d+) \t\s*\d+ /;
-
-function fillErrorPane(text) {
-  const pane = $('pane-err');
-  pane.replaceChildren();
-  if (text == null) return;
-  let target = null;
-  for (const line of text.split(/(?<=\n)/)) {
-    const match = ENTRY.exec(line);
-    if (match) target = { file: match[1], line: Number(match[2]) };
-    if (!target || line.trim() === '' || (!match && /error\(s\) encountered/.test(line))) {
-      pane.append(line);
-      continue;
-    }
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.className = 'entry';
-    button.dataset.file = target.file;
-    button.dataset.line = String(target.line);
-    button.title = `Go to line ${target.line} of ${target.file}`;
-    const { file, line: number } = target;
-    button.addEventListener('click', () => goToLine(file, number));
-    const body = line.replace(/\n$/, '');
-    button.textContent = body;
-    pane.append(button);
-    if (body !== line) pane.append('\n');
-  }
+  scheduleSave();
 }
 
 function fileIndexOf(name) {
@@ -200,19 +292,112 @@ function goToLine(name, number) {
     setStatus(`${name} is not one of the files in the tabs.`);
     return;
   }
-  showFile(index);
+  if (index !== active) showFile(index);
   const doc = view.state.doc;
   const line = doc.line(Math.min(Math.max(number, 1), doc.lines));
   view.dispatch({ selection: EditorSelection.cursor(line.from), effects: EditorView.scrollIntoView(line.from, { y: 'center' }) });
   view.focus();
 }
 
-function setStatus(text) { $('status').textContent = text; }
+// From a source line to its line in the listing pane.
+function showListingRow(state, pos) {
+  const row = listingRowAt(state, pos);
+  if (row == null) {
+    setNote(lastTies ? 'This line has no line of its own in the listing (a regular listing shows the main file only).' : 'Assemble with a listing first.');
+  } else {
+    panes.lst.showRow(row);
+  }
+  return true;
+}
 
-function fillPane(id, text) {
-  const pane = $(id);
-  pane.textContent = text ?? '';
-  pane.classList.toggle('absent', text == null);
+// From a listing row to its source line.
+function showSourceOf(row) {
+  const tie = lastTies?.rows[row];
+  if (tie) goToLine(tie.file, tie.line);
+  else setNote('This listing line stands for no source line.');
+}
+
+function setStatus(text) { $('status').textContent = text; }
+function setNote(text) { $('results-note').textContent = text; }
+
+const panes = {};
+function setupPanes() {
+  panes.console = new TextPane($('pane-console'), { label: 'Console' });
+  panes.lst = new TextPane($('pane-lst'), { label: 'Listing', onLine: showSourceOf });
+  panes.map = new TextPane($('pane-map'), { label: 'Map file' });
+  panes.obj = new TextPane($('pane-obj'), { label: 'Object file' });
+  const names = { console: 'the console', err: 'the error file', lst: 'the listing', map: 'the map file', obj: 'the object file' };
+  for (const button of document.querySelectorAll('button.copy')) {
+    const kind = button.dataset.pane;
+    button.setAttribute('aria-label', `Copy ${names[kind]}`);
+    button.addEventListener('click', async () => {
+      const text = kind === 'console' ? lastRun?.console : lastRun?.outputs[kind];
+      if (text == null) return;
+      const done = await copyText(text);
+      setNote(done ? `Copied ${names[kind]} (${text.split('\n').length - (text.endsWith('\n') ? 1 : 0)} lines).` : `The browser refused to copy ${names[kind]}.`);
+    });
+  }
+}
+
+function fillPanes(run) {
+  panes.console.set(run.console, { atEnd: true });
+  for (const kind of ['lst', 'map', 'obj']) panes[kind].set(run.outputs[kind]);
+  const errors = run.outputs.err == null ? null : parseErrorFile(run.outputs.err);
+  const pane = $('pane-err');
+  pane.classList.toggle('absent', errors == null);
+  fillErrorTable(pane, errors, goToLine);
+  for (const button of document.querySelectorAll('button.copy')) {
+    const kind = button.dataset.pane;
+    button.disabled = (kind === 'console' ? run.console : run.outputs[kind]) == null;
+  }
+  return errors;
+}
+
+// The errors and the listing's addresses marked in every file's editor.
+function markSources(errors, bySource) {
+  saveActive();
+  const perFile = files.map(() => []);
+  for (const entry of errors?.entries ?? []) {
+    const index = fileIndexOf(entry.file);
+    if (index >= 0) perFile[index].push({ line: entry.line, message: entry.message });
+  }
+  files.forEach((file, index) => {
+    file.errorCount = perFile[index].length;
+    const effects = setMarks.of({ errors: perFile[index], addresses: bySource?.get(file.name) ?? [] });
+    if (index === active) view.dispatch({ effects });
+    else file.state = file.state.update({ effects }).state;
+  });
+  saveActive();
+  renderTabs();
+}
+
+function listingKind(args) {
+  if (args.includes('-lx')) return 'extended';
+  return args.includes('-l') ? 'regular' : 'none';
+}
+
+// Where the listing pane cannot give every file's lines their addresses (a
+// regular listing leaves out the included files, or there is no listing),
+// a second assembly with an extended listing, after the panes are shown,
+// gives them. It changes no pane.
+async function addressesFromExtendedListing(sources, args, run) {
+  const words = args.filter((w) => !['-l', '-lx', '-d', '-dx', '-s'].includes(w));
+  const hidden = await assemble(window.createKorvax, 'korvax-web.wasm', sources.map((s) => ({ name: s.name, bytes: s.bytes })), ['-lx', ...words]);
+  if (run !== lastRun || hidden.outputs.lst == null) return;
+  const ties = tieListing(hidden.outputs.lst, sources, true);
+  // A line leads to the listing pane's row only where that listing shows it.
+  for (const [file, lines] of ties.bySource) {
+    lines.forEach((tie, line) => { tie.row = lastTies?.bySource.get(file)?.[line]?.row ?? null; });
+  }
+  markSources(parseErrorFile(lastRun.outputs.err), ties.bySource);
+}
+
+// After a run: the error table when there are errors, else the console,
+// brought into sight when it is not.
+function revealOutcome(errors) {
+  const target = $(errors?.entries.length ? 'errors-pane' : 'console-pane');
+  const box = target.getBoundingClientRect();
+  if (box.top < 0 || box.top > window.innerHeight - 80) target.scrollIntoView({ block: 'start' });
 }
 
 async function runAssembly() {
@@ -221,21 +406,27 @@ async function runAssembly() {
   button.disabled = true;
   setStatus('Assembling…');
   try {
-    const sources = files.map((f) => ({ name: f.name, text: f.state.doc.toString() }));
+    const sources = currentSources();
+    const args = commandArgs();
     const start = performance.now();
-    const run = await assemble(window.createKorvax, 'korvax-web.wasm', sources, commandArgs());
+    const result = await assemble(window.createKorvax, 'korvax-web.wasm', sources, args);
     const took = performance.now() - start;
-    lastRun = run;
-    fillPane('pane-console', run.console);
-    fillPane('pane-lst', run.outputs.lst);
-    fillPane('pane-map', run.outputs.map);
-    fillPane('pane-obj', run.outputs.obj);
-    fillErrorPane(run.outputs.err);
-    const hasObject = run.outputs.obj != null && run.outputs.obj !== '';
+    lastRun = result;
+    const errors = fillPanes(result);
+    $('outputs').classList.add('assembled');
+    const kind = listingKind(args);
+    lastTies = result.outputs.lst != null && kind !== 'none' ? tieListing(result.outputs.lst, sources, kind === 'extended') : null;
+    markSources(errors, lastTies?.bySource);
+    if (!(lastTies && (kind === 'extended' || files.length === 1))) {
+      setTimeout(() => addressesFromExtendedListing(sources, args, result).catch(() => {}), 0);
+    }
+    const hasObject = result.outputs.obj != null && result.outputs.obj !== '';
     for (const id of ['download-obj', 'download-hex', 'download-bin']) $(id).disabled = !hasObject;
     $('download-message').textContent = '';
-    setStatus(`Exit status ${run.status}: ${run.status === 0 ? 'no errors' : 'see the console and the error file'} (assembled in ${Math.round(took)} ms).`);
-    $('status').dataset.exit = String(run.status);
+    setNote('');
+    setStatus(`Exit status ${result.status}: ${result.status === 0 ? 'no errors' : 'see the errors in the editor and the table'} (assembled in ${Math.round(took)} ms).`);
+    $('status').dataset.exit = String(result.status);
+    requestAnimationFrame(() => revealOutcome(errors));
   } catch (e) {
     setStatus(`The assembler could not run: ${e.message ?? e}`);
   } finally {
@@ -250,12 +441,12 @@ function objectBase() { return (lastRun.names.obj ?? 'object.obj').replace(/\.ob
 // whose records cannot make one image gives a message instead of a file.
 function setupDownloads() {
   const message = (text) => { $('download-message').textContent = text; };
-  $('download-obj').addEventListener('click', () => download(`${objectBase()}.obj`, lastRun.outputs.obj, 'text/plain'));
+  $('download-obj').addEventListener('click', () => download(`${objectBase()}.obj`, lastRun.bytes.obj, 'text/plain'));
   $('download-hex').addEventListener('click', () => {
     const checked = checkRecords(lastRun.outputs.obj);
     if (checked.error) return message(checked.error);
     message('');
-    download(`${objectBase()}.hex`, lastRun.outputs.obj, 'text/plain');
+    download(`${objectBase()}.hex`, lastRun.bytes.obj, 'text/plain');
   });
   $('download-bin').addEventListener('click', () => {
     const size = parseImageSize($('image-size').value);
@@ -273,16 +464,16 @@ function setupFiles() {
   examples.addEventListener('change', () => {
     const example = EXAMPLES.find((e) => e.name === examples.value);
     if (!example) return;
-    setFiles([example]);
-    setBoardWiring(example.wiring ?? { parts: [] });
-    runPanel?.setWiring(boardWiring);
+    setFiles([{ name: example.name, text: toByteCharacters(example.text) }]);
+    wiringLoaded(example.wiring ?? { parts: [] });
     optionsChanged();
   });
 
   $('open-files').addEventListener('change', async (event) => {
     const chosen = [...event.target.files];
     if (chosen.length === 0) return;
-    const loaded = await Promise.all(chosen.map(async (f) => ({ name: f.name, text: await f.text() })));
+    // Read as bytes: the editor shows them as Latin-1 (file_bytes.js).
+    const loaded = await Promise.all(chosen.map(async (f) => ({ name: f.name, text: bytesToText(new Uint8Array(await f.arrayBuffer())) })));
     // A chosen .asm file becomes the main file; the others are include files.
     const main = loaded.findIndex((f) => /\.asm$/i.test(f.name));
     if (main >= 0) {
@@ -327,22 +518,95 @@ function setupFiles() {
     active = Math.min(active, files.length - 1);
     view.setState(files[active].state);
     renderTabs();
+    scheduleSave();
+  });
+  $('show-addresses').addEventListener('change', () => {
+    $('editor').classList.toggle('no-addresses', !$('show-addresses').checked);
+    view.requestMeasure();
   });
 }
 
-buildControls();
-setupFiles();
-setupDownloads();
-setFiles([EXAMPLES[0]]);
-$('example').value = EXAMPLES[0].name;
-view = new EditorView({ state: files[0].state, parent: $('editor') });
-optionsChanged();
-$('assemble').addEventListener('click', runAssembly);
-document.addEventListener('keydown', (event) => {
-  if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !view.hasFocus) runAssembly();
-});
-runPanel = setupRun({
-  files: () => files, active: () => active, view: () => view, showFile, saveActive, commandArgs, chipWord: currentChip,
-  boardWiring: getBoardWiring, setBoardWiring,
-});
-document.body.dataset.ready = 'true';
+// The work now: what local storage and the share link keep.
+function currentWork() {
+  saveActive();
+  return { files: files.map((f) => ({ name: f.name, text: textOf(f) })), active, options: controlValues(), wiring: boardWiring };
+}
+
+function applyWork(work) {
+  setControlValues(work.options);
+  setFiles(work.files);
+  wiringLoaded(work.wiring);
+  $('example').value = '';
+  if (work.active !== 0) showFile(work.active);
+}
+
+let saveTimer = 0;
+function scheduleSave() {
+  if (!view) return;
+  clearTimeout(saveTimer);
+  saveTimer = setTimeout(saveNow, 300);
+}
+function saveNow() {
+  clearTimeout(saveTimer);
+  if (view) storeWork(currentWork());
+}
+
+function setupShare() {
+  $('share').addEventListener('click', async () => {
+    const link = `${location.origin}${location.pathname}${location.search}${await shareFragment(currentWork())}`;
+    const field = $('share-link');
+    field.value = link;
+    field.parentElement.hidden = false;
+    field.focus();
+    field.select();
+    const copied = await copyText(link);
+    $('share-message').textContent = `${copied ? 'Copied: a' : 'A'} link of ${link.length} characters that opens this work, offline too.`;
+  });
+}
+
+// A share link's work is now the kept work; the address bar drops the
+// fragment, so that a reload shows the work as it is edited from here on.
+function takeShared() {
+  window.history.replaceState(null, '', `${location.pathname}${location.search}`);
+  saveNow();
+}
+
+async function start() {
+  buildControls();
+  setupFiles();
+  setupDownloads();
+  setupPanes();
+  setupShare();
+  setFiles([{ name: EXAMPLES[0].name, text: toByteCharacters(EXAMPLES[0].text) }]);
+  $('example').value = EXAMPLES[0].name;
+  view = new EditorView({ state: files[0].state, parent: $('editor') });
+  // A share link's work comes first (it then replaces the kept work), then
+  // the work kept from the last visit.
+  const shared = await sharedWork(location.hash);
+  const work = shared ?? storedWork();
+  if (work) applyWork(work);
+  optionsChanged();
+  if (shared) takeShared();
+  // A share link opened in a tab that shows the page already.
+  window.addEventListener('hashchange', async () => {
+    const link = await sharedWork(location.hash);
+    if (!link) return;
+    applyWork(link);
+    optionsChanged();
+    takeShared();
+  });
+  $('assemble').addEventListener('click', runAssembly);
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey) && !view.hasFocus) runAssembly();
+  });
+  runPanel = setupRun({
+    files: () => files, sources: currentSources, active: () => active, view: () => view, showFile, saveActive, commandArgs,
+    chipWord: currentChip, boardWiring: getBoardWiring, setBoardWiring,
+  });
+  window.addEventListener('pagehide', saveNow);
+  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') saveNow(); });
+  document.body.dataset.ready = 'true';
+  prepareAhead(window.createKorvax, 'korvax-web.wasm');
+}
+
+start();
