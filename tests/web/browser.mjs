@@ -97,11 +97,16 @@ export function maskTimings(text) {
 }
 
 // Clicks the button `buttonId` with Chromium writing downloads into a fresh
-// folder; resolves to the bytes of the file `name` it wrote.
-export async function downloadFile(page, buttonId, name) {
+// folder (of the page's browser `context` when it has its own); resolves to
+// the bytes of the file `name` it wrote.
+export async function downloadFile(page, buttonId, name, context = null) {
   const dir = mkdtempSync(join(tmpdir(), 'korvax-download-'));
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  if (context) {
+    await context.setDownloadBehavior({ policy: 'allow', downloadPath: dir });
+  } else {
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+  }
   await page.click(`#${buttonId}`);
   const file = join(dir, name);
   for (let i = 0; i < 100 && !(existsSync(file) && !readdirSync(dir).some((f) => f.endsWith('.crdownload'))); i++) {

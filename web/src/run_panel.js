@@ -98,6 +98,13 @@ const plainName = (name) => name.replace(/\\/g, '/').split('/').pop().toLowerCas
 export function setupRun(host) {
   const root = $('run');
   root.innerHTML = PANEL;
+  // The buttons join Assemble in the page's action bar when it has a place for them.
+  const place = $('run-controls');
+  const bar = root.querySelector('[role="toolbar"]');
+  if (place) {
+    place.append(...bar.children);
+    bar.remove();
+  }
   for (const [value, text] of SPEEDS) $('run-speed-choice').append(new Option(text, value));
   for (const [value, text] of WINDOWS) $('logic-window').append(new Option(text, value));
 
@@ -139,10 +146,8 @@ export function setupRun(host) {
   });
   $('xram-base').addEventListener('change', () => views.redraw());
 
-  function sources() {
-    host.saveActive();
-    return host.files().map((f) => ({ name: f.name, text: f.state.doc.toString() }));
-  }
+  // {name, text, bytes} of every file, as Assemble reads them.
+  const sources = () => host.sources();
 
   function crystalHz() {
     const mhz = Number($('run-crystal').value.replace(',', '.'));
@@ -182,7 +187,7 @@ export function setupRun(host) {
     }
     const files = sources();
     const args = runArgs();
-    const key = JSON.stringify([files, args, crystal]);
+    const key = JSON.stringify([files.map((f) => [f.name, f.text]), args, crystal]);
     if (loaded?.key === key) return true;
     status('Assembling for the run…');
     const run = await assemble(window.createKorvax, 'korvax-web.wasm', files, args);
