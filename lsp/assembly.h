@@ -85,8 +85,13 @@ class AssemblyJob {
   void abandon();
 
  private:
+  // Waits for the children that reported and exit on their own: those
+  // that are done, or all of them.
+  void reap(bool wait);
+
   pid_t pid_ = -1;
   int fd_ = -1;
+  std::vector<pid_t> exited_;
   std::string report_;
   AssemblyInput input_;
 };

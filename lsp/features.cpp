@@ -27,6 +27,8 @@ constexpr std::size_t COMMENT_COLUMN = 32;
 // Lines the formatter leaves alone: the assembler reads a line in pieces of
 // 255 characters, and a longer formatted line would be read differently.
 constexpr std::size_t MAX_FORMATTED_LINE = 250;
+// The longest operand word ("@a+dptr"): a longer word is no register.
+constexpr std::size_t MAX_OPERAND_WORD = 7;
 
 // The protocol's kinds that the server uses.
 enum CompletionKind : int {
@@ -101,9 +103,32 @@ Json range_json(std::string_view line, std::size_t line_number, WordRange range)
           {"end", {{"line", line_number}, {"character", utf16_column(line, range.end)}}}};
 }
 
+// range_json's value, written.
+void write_range(JsonWriter& out, std::string_view line, std::size_t line_number, WordRange range) {
+  out.begin_object();
+  out.key("end").begin_object().field("character", utf16_column(line, range.end)).field("line", line_number).end_object();
+  out.key("start").begin_object().field("character", utf16_column(line, range.start)).field("line", line_number).end_object();
+  out.end_object();
+}
+
 Json text_edit(std::string_view line, std::size_t number, WordRange range, const std::string& text) {
   return {{"range", range_json(line, number, range)}, {"newText", text}};
 }
+
+// The line index of a file's text: the caller's when it keeps one, else
+// made here for the request.
+class IndexedLines {
+ public:
+  IndexedLines(const Program& program, const std::string& path, const std::string& text) {
+    if (program.lines) index_ = program.lines(path);
+    if (!index_) index_ = &own_.emplace(text);
+  }
+  [[nodiscard]] const LineIndex& index() const { return *index_; }
+
+ private:
+  std::optional<LineIndex> own_;
+  const LineIndex* index_ = nullptr;
+};
 
 // The files of the program, each once: the main file first, then the
 // included ones in order of opening; the requested file when no assembly
@@ -126,7 +151,8 @@ void for_each_occurrence(const Program& program, const std::vector<std::string>&
   for (const std::string& path : files) {
     const std::string* text = program.text(path);
     if (!text) continue;
-    LineIndex index(*text);
+    IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
     for (std::size_t line = 0; line < index.line_count(); ++line) {
       std::string_view content = index.line_text(*text, line);
       std::optional<Definition> defined;
@@ -151,7 +177,8 @@ struct WordAt {
 std::optional<WordAt> word_under(const Program& program, const Position& at) {
   const std::string* text = program.text(at.path);
   if (!text) return std::nullopt;
-  LineIndex index(*text);
+  IndexedLines lines_of_text(program, at.path, *text);
+  const LineIndex& index = lines_of_text.index();
   if (at.line >= index.line_count()) return std::nullopt;
   WordAt found;
   found.line = std::string(index.line_text(*text, at.line));
@@ -171,7 +198,8 @@ struct LineAt {
 std::optional<LineAt> line_under(const Program& program, const Position& at) {
   const std::string* text = program.text(at.path);
   if (!text) return std::nullopt;
-  LineIndex index(*text);
+  IndexedLines lines_of_text(program, at.path, *text);
+  const LineIndex& index = lines_of_text.index();
   if (at.line >= index.line_count()) return std::nullopt;
   LineAt found{std::string(index.line_text(*text, at.line)), 0};
   found.column = offset_of(*text, index, at.line, at.character) - index.line_start(at.line);
@@ -691,7 +719,8 @@ template <typename Visit>
 void for_each_definition(const Program& program, const SymbolIndex& names, const std::string& path, Visit visit) {
   const std::string* text = path.empty() ? nullptr : program.text(path);
   if (!text) return;
-  LineIndex index(*text);
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
   for (std::size_t line = 0; line < index.line_count(); ++line) {
     std::string_view content = index.line_text(*text, line);
     std::optional<Definition> defined = definition_on(content);
@@ -705,19 +734,28 @@ void for_each_definition(const Program& program, const SymbolIndex& names, const
 
 }  // namespace
 
-Json document_symbols(const Program& program, const std::string& path) {
-  Json symbols = Json::array();
+std::string document_symbols_text(const Program& program, const std::string& path) {
+  JsonWriter out;
+  out.begin_array();
   for_each_definition(program, SymbolIndex(program.result), path,
                       [&](std::string_view content, std::size_t line, const Definition& defined,
                           const std::string& name, const Symbol* symbol) {
-                        Json range = range_json(content, line, {0, content.size()});
-                        symbols.push_back({{"name", name},
-                                           {"detail", symbol ? symbol_value_text(*symbol) : ""},
-                                           {"kind", defined.equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION},
-                                           {"range", range},
-                                           {"selectionRange", range_json(content, line, defined.name)}});
+                        out.begin_object();
+                        out.field("detail", symbol ? symbol_value_text(*symbol) : "");
+                        out.field("kind", defined.equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION);
+                        out.field("name", name);
+                        out.key("range");
+                        write_range(out, content, line, {0, content.size()});
+                        out.key("selectionRange");
+                        write_range(out, content, line, defined.name);
+                        out.end_object();
                       });
-  return symbols;
+  out.end_array();
+  return out.take();
+}
+
+Json document_symbols(const Program& program, const std::string& path) {
+  return Json::parse(document_symbols_text(program, path));
 }
 
 void workspace_symbols(const Program& program, const std::string& query, Json& symbols) {
@@ -736,14 +774,16 @@ void workspace_symbols(const Program& program, const std::string& query, Json& s
                         });
 }
 
-Json folding_ranges(const Program& program, const std::string& path) {
-  Json ranges = Json::array();
+std::string folding_ranges_text(const Program& program, const std::string& path) {
+  JsonWriter ranges;
+  ranges.begin_array();
   const std::string* text = program.text(path);
-  if (!text) return ranges;
-  LineIndex index(*text);
+  if (!text) return "[]";
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
   std::size_t count = index.line_count();
   auto fold = [&](std::size_t first, std::size_t last, const char* kind) {
-    if (last > first) ranges.push_back({{"startLine", first}, {"endLine", last}, {"kind", kind}});
+    if (last > first) ranges.begin_object().field("endLine", last).field("kind", kind).field("startLine", first).end_object();
   };
   std::optional<std::size_t> comments;  // first line of the comment block
   std::optional<std::size_t> section;   // the label line the section starts at
@@ -765,7 +805,12 @@ Json folding_ranges(const Program& program, const std::string& path) {
     }
     if (!blank_code) last_code = line;
   }
-  return ranges;
+  ranges.end_array();
+  return ranges.take();
+}
+
+Json folding_ranges(const Program& program, const std::string& path) {
+  return Json::parse(folding_ranges_text(program, path));
 }
 
 namespace {
@@ -825,18 +870,28 @@ std::string formatted_line(std::string_view line) {
 
 }  // namespace
 
-Json formatting(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
-  Json edits = Json::array();
+std::string formatting_text(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
   const std::string* text = program.text(path);
-  if (!text) return edits;
-  LineIndex index(*text);
+  if (!text) return "[]";
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
+  JsonWriter edits;
+  edits.begin_array();
   for (std::size_t line = first; line <= last && line < index.line_count(); ++line) {
     std::string_view content = index.line_text(*text, line);
     if (content.size() > MAX_FORMATTED_LINE) continue;
     std::string formatted = formatted_line(content);
-    if (formatted != content) edits.push_back(text_edit(content, line, {0, content.size()}, formatted));
+    if (formatted == content) continue;
+    edits.begin_object().field("newText", formatted).key("range");
+    write_range(edits, content, line, {0, content.size()});
+    edits.end_object();
   }
-  return edits;
+  edits.end_array();
+  return edits.take();
+}
+
+Json formatting(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
+  return Json::parse(formatting_text(program, path, first, last));
 }
 
 namespace {
@@ -852,7 +907,8 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
   Json hints = Json::array();
   const std::string* text = program.text(path);
   if (!text || !program.result) return hints;
-  LineIndex index(*text);
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
   std::map<std::uint32_t, const Instruction*> lines = instructions_of(program, path);
   SymbolIndex names(program.result);
   // The cycles from each label's line on, for the loops that branch back.
@@ -891,11 +947,11 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
   return hints;
 }
 
-Json code_lenses(const Program& program, const std::string& path) {
-  Json lenses = Json::array();
+std::string code_lenses_text(const Program& program, const std::string& path) {
   const std::string* text = program.text(path);
-  if (!text || !program.result) return lenses;
-  LineIndex index(*text);
+  if (!text || !program.result) return "[]";
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
   std::map<std::uint32_t, const Instruction*> lines = instructions_of(program, path);
   // Walked backwards: the cycles from each line to the next ret or reti,
   // while the lines run straight into one.
@@ -921,28 +977,40 @@ Json code_lenses(const Program& program, const std::string& path) {
     std::optional<Definition> defined = definition_on(content);
     if (defined && !defined->equate && reaches_return) found.emplace_back(line, to_return);
   }
+  JsonWriter lenses;
+  lenses.begin_array();
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     std::string_view content = index.line_text(*text, it->first);
-    lenses.push_back({{"range", range_json(content, it->first, {0, 0})},
-                      {"command", {{"title", std::to_string(it->second) + " cycles to ret"}, {"command", ""}}}});
+    lenses.begin_object().key("command").begin_object();
+    lenses.field("command", "").field("title", std::to_string(it->second) + " cycles to ret").end_object();
+    lenses.key("range");
+    write_range(lenses, content, it->first, {0, 0});
+    lenses.end_object();
   }
-  return lenses;
+  lenses.end_array();
+  return lenses.take();
+}
+
+Json code_lenses(const Program& program, const std::string& path) {
+  return Json::parse(code_lenses_text(program, path));
 }
 
 Json semantic_token_legend() { return {{"tokenTypes", TOKEN_TYPES}, {"tokenModifiers", TOKEN_MODIFIERS}}; }
 
-Json semantic_tokens(const Program& program, const std::string& path) {
+std::string semantic_tokens_text(const Program& program, const std::string& path) {
   std::vector<std::uint32_t> data;
   const std::string* text = program.text(path);
-  if (!text) return {{"data", data}};
-  LineIndex index(*text);
+  if (!text) return "{\"data\":[]}";
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
   SymbolIndex names(program.result);
   const SfrTable& table = chip_table(program);
   std::size_t last_line = 0;
   std::size_t last_start = 0;
+  bool ascii = true;  // of the line at hand: its columns are its byte offsets
   auto token = [&](std::size_t line, std::string_view content, WordRange range, int type, int modifiers) {
-    std::size_t start = utf16_column(content, range.start);
-    std::size_t length = utf16_column(content, range.end) - start;
+    std::size_t start = ascii ? range.start : utf16_column(content, range.start);
+    std::size_t length = (ascii ? range.end : utf16_column(content, range.end)) - start;
     if (length == 0) return;
     std::size_t delta_line = line - last_line;
     data.push_back(static_cast<std::uint32_t>(delta_line));
@@ -957,9 +1025,10 @@ Json semantic_tokens(const Program& program, const std::string& path) {
     std::string_view content = index.line_text(*text, line);
     std::string_view code = code_part(content);
     StatementWords words = statement_words(content);
-    std::optional<Definition> defined = definition_on(content);
-    std::optional<Keyword> keyword = keyword_of(content);
-    std::string first(text_of(content, words.first));
+    std::optional<Definition> defined = definition_on(content, words);
+    std::optional<Keyword> keyword = keyword_of(content, words);
+    std::string_view first = text_of(content, words.first);
+    ascii = std::all_of(content.begin(), content.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     // Every token of the line in order: words, numbers, quotes.
     std::size_t at = 0;
     while (at < code.size()) {
@@ -979,7 +1048,7 @@ Json semantic_tokens(const Program& program, const std::string& path) {
       std::size_t end = at;
       while (end < code.size() && is_label_character(code[end])) ++end;
       WordRange range{at, end};
-      std::string word(text_of(content, range));
+      std::string_view word = text_of(content, range);
       at = end;
       if (word[0] >= '0' && word[0] <= '9') {
         token(line, content, range, TOKEN_NUMBER, 0);
@@ -991,23 +1060,35 @@ Json semantic_tokens(const Program& program, const std::string& path) {
         token(line, content, range, defined->equate ? TOKEN_VARIABLE : TOKEN_FUNCTION, 1);
       } else if (const Symbol* symbol = names.find(word)) {
         token(line, content, range, symbol->label ? TOKEN_FUNCTION : TOKEN_VARIABLE, 0);
-      } else if (std::int16_t position = table.lookup(word.c_str()); position >= 0) {
+      } else if (std::int16_t position = table.lookup(word.data(), word.size()); position >= 0) {
         SfrKind kind = sfr_kind(table, position);
         token(line, content, range, kind == SFR_BYTE ? TOKEN_SFR : kind == SFR_BIT ? TOKEN_BIT : TOKEN_VECTOR, 0);
-      } else if (is_reserved(word) && !is_keyword(word)) {
+      } else if (word.size() <= MAX_OPERAND_WORD && is_reserved(word) && !is_keyword(word)) {
         token(line, content, range, TOKEN_REGISTER, 0);
       }
     }
     if (code.size() < content.size()) token(line, content, {code.size(), content.size()}, TOKEN_COMMENT, 0);
   }
-  return {{"data", data}};
+  std::string out = "{\"data\":[";
+  out.reserve(data.size() * 3 + 16);
+  char digits[16];
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (i > 0) out += ',';
+    out.append(digits, static_cast<std::size_t>(std::snprintf(digits, sizeof digits, "%u", data[i])));
+  }
+  return out + "]}";
+}
+
+Json semantic_tokens(const Program& program, const std::string& path) {
+  return Json::parse(semantic_tokens_text(program, path));
 }
 
 Json code_actions(const Program& program, const std::string& path, const Json& context) {
   Json actions = Json::array();
   const std::string* text = program.text(path);
   if (!text || !context.is_object() || !context.contains("diagnostics")) return actions;
-  LineIndex index(*text);
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
   std::string uri = path_to_uri(path);
   for (const Json& diagnostic : context["diagnostics"]) {
     if (!diagnostic.is_object() || !diagnostic.contains("range") || !diagnostic.contains("message")) continue;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 
 namespace lsp {
 
@@ -132,6 +133,79 @@ Frame MessageReader::next() {
   start_ = line + body_size;
   compact();
   return frame;
+}
+
+void JsonWriter::separate() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (!has_element_.empty()) {
+    if (has_element_.back()) out_ += ',';
+    has_element_.back() = true;
+  }
+}
+
+JsonWriter& JsonWriter::open(char bracket) {
+  separate();
+  out_ += bracket;
+  has_element_.push_back(false);
+  return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket) {
+  out_ += bracket;
+  has_element_.pop_back();
+  return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  value(name);
+  out_ += ':';
+  after_key_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(std::string_view text) {
+  separate();
+  // Plain printable ASCII stands as it is; anything else is escaped as Json escapes it.
+  bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  });
+  if (plain) {
+    out_ += '"';
+    out_.append(text);
+    out_ += '"';
+  } else {
+    out_ += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(long long number) {
+  separate();
+  char digits[24];
+  int length = std::snprintf(digits, sizeof digits, "%lld", number);
+  out_.append(digits, static_cast<std::size_t>(length));
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(bool flag) {
+  separate();
+  out_ += flag ? "true" : "false";
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(const Json& json) {
+  separate();
+  out_ += json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return *this;
+}
+
+std::string framed_response(const Json& id, const std::string& result_text) {
+  std::string body = "{\"id\":" + id.dump(-1, ' ', false, Json::error_handler_t::replace) +
+                     ",\"jsonrpc\":\"2.0\",\"result\":" + result_text + "}";
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::string frame_message(const Json& message) {

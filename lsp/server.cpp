@@ -29,9 +29,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// A change waits this long for the next one before the program is assembled
-// again; open and save assemble at once.
-constexpr milliseconds DEBOUNCE{10};
+// A change is assembled at once when no assembly runs; the changes that come
+// while one runs wait for its end and are then assembled together, so that
+// while the user types each finished run is shown and the next one follows.
+constexpr milliseconds DEBOUNCE{0};
 // A child that has not reported by then is stopped (the timeout setting
 // changes it): an include that never ends keeps it reading.
 constexpr milliseconds ASSEMBLY_TIMEOUT{10000};
@@ -107,7 +108,9 @@ class Server {
   void log(int type, const std::string& text);
 
   Json initialize(const Json& params);
-  Json answer(const std::string& method, const Json& params, bool& known);
+  // The result of a request; `text` instead holds it as JSON text for the
+  // answers that grow with the document.
+  Json answer(const std::string& method, const Json& params, bool& known, std::optional<std::string>& text);
 
   // Documents and programs
   void opened(const std::string& uri);
@@ -152,6 +155,8 @@ class Server {
   std::string job_main_;
   std::uint64_t job_generation_ = 0;
   Clock::time_point job_started_;
+  std::map<std::string, std::shared_ptr<const TextFacts>> job_facts_;  // of the texts the job was given
+  std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const TextFacts>>> text_facts_;  // by path: revision, facts
 };
 
 int Server::run() {
@@ -276,14 +281,17 @@ void Server::handle_request(const Json& id, const std::string& method, const Jso
   }
   bool known = true;
   Json result;
+  std::optional<std::string> text;
   try {
-    result = answer(method, params, known);
+    result = answer(method, params, known, text);
   } catch (const RequestError& error) {
     send(error_response(id, error.code, error.what()));
     return;
   }
   if (!known)
     send(error_response(id, METHOD_NOT_FOUND, "unknown method " + method));
+  else if (text)
+    (void)write_all(output_, framed_response(id, *text));
   else
     send(response(id, result));
 }
@@ -354,6 +362,7 @@ void Server::handle_notification(const std::string& method, const Json& params) 
     const Document* document = documents_.find(uri);
     std::string path = document ? document->path : std::string();
     documents_.close(uri);
+    text_facts_.erase(path);
     if (!path.empty()) changed_path(path, milliseconds(0));
     replan();
   } else if (method == "workspace/didChangeConfiguration") {
@@ -507,6 +516,19 @@ void Server::start_due_assembly() {
   job_main_ = main;
   job_generation_ = unit.generation;
   job_started_ = now;
+  // While the child assembles, the texts the last run read are read for
+  // the findings; a text whose version has not changed keeps its facts.
+  job_facts_.clear();
+  for (const auto& [path, text] : job_.input().buffers) {
+    bool read = path == main || (unit.has_result && std::find(unit.result.files.begin(), unit.result.files.end(),
+                                                              path) != unit.result.files.end());
+    const Document* document = documents_.find_path(path);
+    if (!read || !document) continue;
+    auto& [revision, facts] = text_facts_[path];
+    if (!facts || revision != document->revision) facts = read_text_facts(text);
+    revision = document->revision;
+    job_facts_[path] = facts;
+  }
 }
 
 void Server::finish_assembly(AssemblyResult result) {
@@ -539,7 +561,11 @@ void Server::finish_assembly(AssemblyResult result) {
   for (Message& message : result.messages) message.line = editor_line(map_for(message.path), message.line) + 1;
   for (Instruction& instruction : result.instructions)
     instruction.line = editor_line(map_for(instruction.path), instruction.line) + 1;
-  add_findings(result, main, run_text);
+  add_findings(result, main, run_text, [this](const std::string& path) -> const TextFacts* {
+    auto found = job_facts_.find(path);
+    return found == job_facts_.end() ? nullptr : found->second.get();
+  });
+  job_facts_.clear();
 
   Unit& unit = found->second;
   unit.result = std::move(result);
@@ -686,10 +712,14 @@ Program Server::program_for(const std::string& path, std::map<std::string, std::
     if (!text) return nullptr;
     return &(disk[file] = std::move(*text));
   };
+  program.lines = [this](const std::string& file) -> const LineIndex* {
+    const Document* document = documents_.find_path(file);
+    return document ? &document->lines : nullptr;
+  };
   return program;
 }
 
-Json Server::answer(const std::string& method, const Json& params, bool& known) {
+Json Server::answer(const std::string& method, const Json& params, bool& known, std::optional<std::string>& text) {
   std::map<std::string, std::string> disk;
   if (method == "workspace/symbol") {
     std::string query = params.value("query", "");
@@ -719,13 +749,14 @@ Json Server::answer(const std::string& method, const Json& params, bool& known) 
   Program program = program_for(path, disk);
   program.cycle_hints = setting_flag("cycleHints");
   auto line_of = [&](const char* end) { return params.at("range").at(end).at("line").get<std::size_t>(); };
-  if (method == "textDocument/documentSymbol") return document_symbols(program, path);
-  if (method == "textDocument/foldingRange") return folding_ranges(program, path);
-  if (method == "textDocument/formatting") return formatting(program, path, 0, static_cast<std::size_t>(-1));
-  if (method == "textDocument/rangeFormatting") return formatting(program, path, line_of("start"), line_of("end"));
+  if (method == "textDocument/documentSymbol") text = document_symbols_text(program, path);
+  if (method == "textDocument/foldingRange") text = folding_ranges_text(program, path);
+  if (method == "textDocument/formatting") text = formatting_text(program, path, 0, static_cast<std::size_t>(-1));
+  if (method == "textDocument/rangeFormatting") text = formatting_text(program, path, line_of("start"), line_of("end"));
+  if (method == "textDocument/codeLens") text = code_lenses_text(program, path);
+  if (method == "textDocument/semanticTokens/full") text = semantic_tokens_text(program, path);
+  if (text) return nullptr;
   if (method == "textDocument/inlayHint") return inlay_hints(program, path, line_of("start"), line_of("end"));
-  if (method == "textDocument/codeLens") return code_lenses(program, path);
-  if (method == "textDocument/semanticTokens/full") return semantic_tokens(program, path);
   if (method == "textDocument/codeAction") return code_actions(program, path, params.value("context", Json::object()));
   Position at{path, params.at("position").at("line").get<std::size_t>(),
               params.at("position").at("character").get<std::size_t>()};
