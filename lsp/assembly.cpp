@@ -406,21 +406,21 @@ void fill_result(std::string_view bytes, const AssemblyInput& input, AssemblyRes
     result.messages.push_back(std::move(message));
   }
 
-  std::vector<const std::string*> paths;
-  for (std::uint32_t count = report.number(); count > 0; --count) paths.push_back(&path_of(report.text()));
+  auto paths = std::make_shared<std::vector<std::string>>();
+  for (std::uint32_t count = report.number(); count > 0; --count) paths->push_back(path_of(report.text()));
+  result.instruction_paths = paths;
   std::uint32_t instructions = report.number();
   result.instructions.reserve(instructions);
   for (; instructions > 0; --instructions) {
     std::uint32_t name = report.number();
-    if (name >= paths.size()) throw std::runtime_error("report names no such file");
+    if (name >= paths->size()) throw std::runtime_error("report names no such file");
     Instruction instruction;
-    instruction.path = *paths[name];
+    instruction.path = (*paths)[name];
     instruction.line = report.number();
     instruction.address = static_cast<std::uint16_t>(report.number());
     instruction.span = report.number();
-    std::string_view code = report.text();
-    instruction.bytes.assign(code.begin(), code.end());
-    result.instructions.push_back(std::move(instruction));
+    for (char byte : report.text()) instruction.bytes.push_back(static_cast<std::uint8_t>(byte));
+    result.instructions.push_back(instruction);
   }
   result.image.assign(0x10000, -1);
   for (std::uint32_t runs = report.number(); runs > 0; --runs) {

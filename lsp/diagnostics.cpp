@@ -147,6 +147,10 @@ std::shared_ptr<const TextFacts> read_text_facts(const std::string& text) {
       at.equate = defined->equate;
     }
     std::optional<Keyword> keyword = keyword_of(line, words);
+    if (keyword) {
+      at.keyword = keyword->position;
+      at.mnemonic = keyword->mnemonic;
+    }
     if (keyword && keyword->mnemonic) {
       std::uint8_t role = role_of(keyword->position);
       bool word_operand = false;
@@ -271,7 +275,7 @@ class Findings {
   const Instruction* instruction_at(const std::string& path, std::uint32_t line) {
     if (by_line_.empty())
       for (const Instruction& instruction : result_.instructions)
-        by_line_.emplace(std::make_pair(instruction.path, instruction.line), &instruction);
+        by_line_.emplace(std::make_pair(std::string(instruction.path), instruction.line), &instruction);
     auto found = by_line_.find({path, line});
     return found == by_line_.end() ? nullptr : found->second;
   }
@@ -363,15 +367,38 @@ class Findings {
     }
   }
 
+  // A line whose keyword is a directive (db, dw and the like), from the
+  // facts read before where there are some.
+  bool is_directive_line(std::string_view path, std::uint32_t number) {
+    if (!last_lines_ || *last_lines_path_ != path) {
+      auto found = lines_by_number_.find(path);
+      if (found == lines_by_number_.end()) {
+        std::vector<const LineFacts*> lines;
+        if (const TextFacts* facts = facts_ ? facts_(std::string(path)) : nullptr) {
+          lines.assign(facts->lines.empty() ? 0 : facts->lines.back().number + 1, nullptr);
+          for (const LineFacts& at : facts->lines) lines[at.number] = &at;
+          lines.push_back(nullptr);  // marks the facts as there, also for an empty text
+        }
+        found = lines_by_number_.emplace(std::string(path), std::move(lines)).first;
+      }
+      last_lines_path_ = &found->first;
+      last_lines_ = &found->second;
+    }
+    if (last_lines_->empty()) {
+      std::optional<Keyword> keyword = keyword_of(texts_.line(std::string(path), number));
+      return keyword && !keyword->mnemonic;
+    }
+    const LineFacts* at = number < last_lines_->size() ? (*last_lines_)[number] : nullptr;
+    return at && at->keyword >= 0 && !at->mnemonic;
+  }
+
   void warn_overlaps() {
     std::vector<const Instruction*> owner(ADDRESS_SPACE, nullptr);
     for (const Instruction& instruction : result_.instructions) {
-      std::string_view line = texts_.line(instruction.path, instruction.line);
-      std::optional<Keyword> keyword = keyword_of(line);
-      bool data = keyword && !keyword->mnemonic;
+      bool data = is_directive_line(instruction.path, instruction.line);
       std::size_t length = data ? instruction.span : instruction.bytes.size();
       if (instruction.address + length > ADDRESS_SPACE)
-        warn(instruction.path, instruction.line,
+        warn(std::string(instruction.path), instruction.line,
              "Code Wraps: the bytes from " + hex(instruction.address, 4) + " run past FFFFh to 0000h");
       const Instruction* earlier = nullptr;
       for (std::size_t i = 0; i < length; ++i) {
@@ -380,9 +407,9 @@ class Findings {
         slot = &instruction;
       }
       if (earlier)
-        warn(instruction.path, instruction.line,
+        warn(std::string(instruction.path), instruction.line,
              "Overlapping Code: " + hex(instruction.address, 4) + " already holds the code of " +
-                 place(earlier->path, main_, earlier->line));
+                 place(std::string(earlier->path), main_, earlier->line));
     }
   }
 
@@ -418,6 +445,9 @@ class Findings {
   SymbolIndex names_;
   const SfrTable& table_;
   std::map<std::pair<std::string, std::uint32_t>, const Instruction*> by_line_;
+  std::map<std::string, std::vector<const LineFacts*>, std::less<>> lines_by_number_;  // by path, empty without facts
+  const std::string* last_lines_path_ = nullptr;
+  const std::vector<const LineFacts*>* last_lines_ = nullptr;
   // What scan() finds.
   std::map<const Symbol*, std::vector<Place>> definitions_;
   std::map<std::string, std::pair<std::string, std::uint32_t>> included_at_;  // file -> includer, line

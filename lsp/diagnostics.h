@@ -32,8 +32,10 @@ struct LineFacts {
   bool equate = false;
   bool takes_byte = false;   // a mnemonic whose operands are bytes (not dptr, not a jump target)
   bool bit_operand = false;  // a mnemonic of a bit form, whose operand may be a byte register
+  bool mnemonic = false;      // the keyword is a mnemonic, else a directive
+  std::int16_t keyword = -1;  // its place in mnemonic_table or directive_table, -1 for none
   WordRange definition;
-  std::uint32_t operands_from = 0;
+  std::uint32_t operands_from = 0;  // the end of the keyword
   std::uint32_t words_begin = 0;  // the line's name words in TextFacts::words
   std::uint32_t words_end = 0;
 };

@@ -1,6 +1,7 @@
 #include "lsp/features.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -148,17 +149,32 @@ std::vector<std::string> program_files(const Program& program, const std::string
 template <typename Visit>
 void for_each_occurrence(const Program& program, const std::vector<std::string>& files, const Symbol& symbol,
                          Visit visit) {
+  bool case_sensitive = program.result->case_sensitive;
   for (const std::string& path : files) {
     const std::string* text = program.text(path);
     if (!text) continue;
+    // The lines' words read before, where the caller keeps them.
+    if (const TextFacts* facts = program.facts ? program.facts(path) : nullptr) {
+      for (const LineFacts& at : facts->lines) {
+        std::string_view content = std::string_view(*text).substr(at.start, at.length);
+        auto visit_word = [&](WordRange word) {
+          if (!same_name(text_of(content, word), symbol.name, case_sensitive)) return;
+          bool is_definition = at.defines && at.definition.start == word.start && at.equate == !symbol.label;
+          visit(path, content, at.number - 1, word, is_definition);
+        };
+        if (at.include >= 0) for_each_name_word(content, visit_word);
+        for (std::uint32_t i = at.words_begin; i < at.words_end; ++i) visit_word(facts->words[i]);
+      }
+      continue;
+    }
     IndexedLines lines_of_text(program, path, *text);
-  const LineIndex& index = lines_of_text.index();
+    const LineIndex& index = lines_of_text.index();
     for (std::size_t line = 0; line < index.line_count(); ++line) {
       std::string_view content = index.line_text(*text, line);
       std::optional<Definition> defined;
       bool looked = false;
       for (WordRange word : name_words(content)) {
-        if (!same_name(text_of(content, word), symbol.name, program.result->case_sensitive)) continue;
+        if (!same_name(text_of(content, word), symbol.name, case_sensitive)) continue;
         if (!looked) defined = definition_on(content);
         looked = true;
         bool is_definition = defined && defined->name.start == word.start && defined->equate == !symbol.label;
@@ -279,7 +295,7 @@ bool is_data_line(std::string_view line) {
 // The bytes a line put into the code: an instruction's as its opcode's form
 // is long, a db or dw line's up to the next statement's address.
 std::vector<std::uint8_t> line_bytes(const Program& program, const Instruction& instruction, bool data) {
-  if (!data) return instruction.bytes;
+  if (!data) return std::vector<std::uint8_t>(instruction.bytes.begin(), instruction.bytes.end());
   std::vector<std::uint8_t> bytes;
   const std::vector<int>& image = program.result->image;
   for (std::size_t i = 0; i < instruction.span && i < MAX_SHOWN_DATA_BYTES + 1; ++i) {
@@ -378,12 +394,62 @@ Json location(const std::string& path, std::string_view line, std::size_t number
 }
 
 // The instructions of one file by line (1-based), in one walk.
-std::map<std::uint32_t, const Instruction*> instructions_of(const Program& program, const std::string& path) {
-  std::map<std::uint32_t, const Instruction*> lines;
+std::vector<std::pair<std::uint32_t, const Instruction*>> instructions_of(const Program& program,
+                                                                         const std::string& path) {
+  std::vector<std::pair<std::uint32_t, const Instruction*>> lines;
   if (!program.result) return lines;
   for (const Instruction& instruction : program.result->instructions)
-    if (instruction.path == path) lines.emplace(instruction.line, &instruction);
+    if (instruction.path == path) lines.emplace_back(instruction.line, &instruction);
+  // By line, the first instruction of a line standing for it.
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  lines.erase(std::unique(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              lines.end());
   return lines;
+}
+
+// A line's definition and keyword: from the caller's facts of the file,
+// else read from the line.
+class LineReader {
+ public:
+  struct KeywordAt {
+    std::int16_t position = -1;  // in mnemonic_table or directive_table; -1 for none
+    bool mnemonic = false;
+    std::size_t end = 0;  // where the keyword ends
+  };
+  LineReader(const Program& program, const std::string& path, const LineIndex& index)
+      : facts_(program.facts ? program.facts(path) : nullptr) {
+    if (!facts_) return;
+    by_line_.assign(index.line_count(), nullptr);
+    for (const LineFacts& at : facts_->lines)
+      if (at.number - 1 < by_line_.size()) by_line_[at.number - 1] = &at;
+  }
+  [[nodiscard]] std::optional<Definition> definition(std::string_view content, std::size_t line) const {
+    if (!facts_) return definition_on(content);
+    const LineFacts* at = line < by_line_.size() ? by_line_[line] : nullptr;
+    if (!at || !at->defines) return std::nullopt;
+    return Definition{at->definition, at->equate};
+  }
+  [[nodiscard]] KeywordAt keyword(std::string_view content, std::size_t line) const {
+    if (!facts_) {
+      std::optional<Keyword> keyword = keyword_of(content);
+      return keyword ? KeywordAt{keyword->position, keyword->mnemonic, keyword->range.end} : KeywordAt{};
+    }
+    const LineFacts* at = line < by_line_.size() ? by_line_[line] : nullptr;
+    return at ? KeywordAt{at->keyword, at->mnemonic, at->operands_from} : KeywordAt{};
+  }
+
+ private:
+  const TextFacts* facts_;
+  std::vector<const LineFacts*> by_line_;
+};
+
+std::int16_t mnemonic_at(const char* word) { return mnemonic_table.lookup(word); }
+std::int16_t directive_at(const char* word) { return directive_table.lookup(word); }
+
+bool is_data_keyword(const LineReader::KeywordAt& keyword) {
+  static const std::int16_t db = directive_at("db");
+  static const std::int16_t dw = directive_at("dw");
+  return keyword.position >= 0 && !keyword.mnemonic && (keyword.position == db || keyword.position == dw);
 }
 
 std::string main_file(const Program& program, const std::string& fallback) {
@@ -719,16 +785,23 @@ template <typename Visit>
 void for_each_definition(const Program& program, const SymbolIndex& names, const std::string& path, Visit visit) {
   const std::string* text = path.empty() ? nullptr : program.text(path);
   if (!text) return;
+  auto visit_line = [&](std::string_view content, std::size_t line, const Definition& defined) {
+    std::string name(text_of(content, defined.name));
+    const Symbol* symbol = names.find(name);
+    if (program.result && (!symbol || symbol->label == defined.equate)) return;
+    visit(content, line, defined, name, symbol);
+  };
+  if (const TextFacts* facts = program.facts ? program.facts(path) : nullptr) {
+    for (const LineFacts& at : facts->lines)
+      if (at.defines)
+        visit_line(std::string_view(*text).substr(at.start, at.length), at.number - 1, Definition{at.definition, at.equate});
+    return;
+  }
   IndexedLines lines_of_text(program, path, *text);
   const LineIndex& index = lines_of_text.index();
   for (std::size_t line = 0; line < index.line_count(); ++line) {
     std::string_view content = index.line_text(*text, line);
-    std::optional<Definition> defined = definition_on(content);
-    if (!defined) continue;
-    std::string name(text_of(content, defined->name));
-    const Symbol* symbol = names.find(name);
-    if (program.result && (!symbol || symbol->label == defined->equate)) continue;
-    visit(content, line, *defined, name, symbol);
+    if (std::optional<Definition> defined = definition_on(content)) visit_line(content, line, *defined);
   }
 }
 
@@ -896,9 +969,9 @@ Json formatting(const Program& program, const std::string& path, std::size_t fir
 
 namespace {
 
-int cycles_of(const Instruction& instruction, std::string_view line) {
+int cycles_of(const Instruction& instruction, const LineReader::KeywordAt& keyword) {
   const InstructionForm* form = form_of(instruction);
-  return form && !is_data_line(line) ? form->cycles : 0;
+  return form && !is_data_keyword(keyword) ? form->cycles : 0;
 }
 
 }  // namespace
@@ -909,8 +982,10 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
   if (!text || !program.result) return hints;
   IndexedLines lines_of_text(program, path, *text);
   const LineIndex& index = lines_of_text.index();
-  std::map<std::uint32_t, const Instruction*> lines = instructions_of(program, path);
-  SymbolIndex names(program.result);
+  auto lines = instructions_of(program, path);
+  LineReader reader(program, path, index);
+  static const std::int16_t djnz = mnemonic_at("djnz");
+  static const std::int16_t cjne = mnemonic_at("cjne");
   // The cycles from each label's line on, for the loops that branch back.
   std::map<std::string, std::pair<std::size_t, int>> loop_starts;  // label -> (line, cycles before it)
   int running = 0;
@@ -918,9 +993,10 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
     std::size_t line = number - 1;
     if (line >= index.line_count()) continue;
     std::string_view content = index.line_text(*text, line);
-    if (std::optional<Definition> defined = definition_on(content); defined && !defined->equate)
+    if (std::optional<Definition> defined = reader.definition(content, line); defined && !defined->equate)
       loop_starts[folded(text_of(content, defined->name))] = {line, running};
-    int cycles = cycles_of(*instruction, content);
+    LineReader::KeywordAt keyword = reader.keyword(content, line);
+    int cycles = cycles_of(*instruction, keyword);
     running += cycles;
     if (line < first || line > last) continue;
     hints.push_back({{"position", {{"line", line}, {"character", 0}}},
@@ -929,9 +1005,8 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
                      {"paddingRight", true}});
     std::string end_label;
     if (program.cycle_hints && cycles > 0) end_label = std::to_string(cycles) + (cycles == 1 ? " cycle" : " cycles");
-    std::optional<Keyword> keyword = keyword_of(content);
-    if (keyword && (keyword->word == "djnz" || keyword->word == "cjne")) {
-      std::vector<Operand> operands = operands_after(content, keyword->range.end);
+    if (keyword.mnemonic && (keyword.position == djnz || keyword.position == cjne)) {
+      std::vector<Operand> operands = operands_after(content, keyword.end);
       auto start = operands.empty() ? loop_starts.end() : loop_starts.find(folded(operands.back().text));
       if (start != loop_starts.end() && start->second.first <= line) {
         int pass = running - start->second.second;
@@ -943,7 +1018,6 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
                        {"label", end_label},
                        {"paddingLeft", true}});
   }
-  (void)names;
   return hints;
 }
 
@@ -952,29 +1026,32 @@ std::string code_lenses_text(const Program& program, const std::string& path) {
   if (!text || !program.result) return "[]";
   IndexedLines lines_of_text(program, path, *text);
   const LineIndex& index = lines_of_text.index();
-  std::map<std::uint32_t, const Instruction*> lines = instructions_of(program, path);
+  LineReader reader(program, path, index);
   // Walked backwards: the cycles from each line to the next ret or reti,
   // while the lines run straight into one.
   bool reaches_return = false;
   int to_return = 0;
   std::vector<std::pair<std::size_t, int>> found;  // label line, cycles
-  std::map<std::uint32_t, int> cycles_at;
-  for (const auto& [number, instruction] : lines)
-    if (number - 1 < index.line_count()) cycles_at[number - 1] = cycles_of(*instruction, index.line_text(*text, number - 1));
+  std::vector<int> cycles_at(index.line_count(), -1);
+  for (const auto& [number, instruction] : instructions_of(program, path))
+    if (number - 1 < index.line_count())
+      cycles_at[number - 1] = cycles_of(*instruction, reader.keyword(index.line_text(*text, number - 1), number - 1));
+  static const std::int16_t returns[] = {mnemonic_at("ret"), mnemonic_at("reti")};
+  static const std::int16_t jumps[] = {mnemonic_at("ljmp"), mnemonic_at("sjmp"), mnemonic_at("ajmp"), mnemonic_at("jmp")};
+  auto is_one_of = [](const LineReader::KeywordAt& keyword, const auto& list) {
+    return keyword.mnemonic && std::find(std::begin(list), std::end(list), keyword.position) != std::end(list);
+  };
   for (std::size_t line = index.line_count(); line-- > 0;) {
     std::string_view content = index.line_text(*text, line);
-    std::optional<Keyword> keyword = keyword_of(content);
-    auto cycles = cycles_at.find(static_cast<std::uint32_t>(line));
-    if (keyword && (keyword->word == "ret" || keyword->word == "reti")) {
+    LineReader::KeywordAt keyword = reader.keyword(content, line);
+    if (is_one_of(keyword, returns)) {
       reaches_return = true;
       to_return = 0;
     }
-    if (reaches_return && cycles != cycles_at.end()) to_return += cycles->second;
+    if (reaches_return && cycles_at[line] >= 0) to_return += cycles_at[line];
     // An unconditional jump above the ret: the lines before it never fall through to it.
-    if (keyword && (keyword->word == "ljmp" || keyword->word == "sjmp" || keyword->word == "ajmp" ||
-                    keyword->word == "jmp"))
-      reaches_return = false;
-    std::optional<Definition> defined = definition_on(content);
+    if (is_one_of(keyword, jumps)) reaches_return = false;
+    std::optional<Definition> defined = reader.definition(content, line);
     if (defined && !defined->equate && reaches_return) found.emplace_back(line, to_return);
   }
   JsonWriter lenses;
@@ -1074,7 +1151,7 @@ std::string semantic_tokens_text(const Program& program, const std::string& path
   char digits[16];
   for (std::size_t i = 0; i < data.size(); ++i) {
     if (i > 0) out += ',';
-    out.append(digits, static_cast<std::size_t>(std::snprintf(digits, sizeof digits, "%u", data[i])));
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, data[i]).ptr);
   }
   return out + "]}";
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lsp/assembly.h"
+#include "lsp/diagnostics.h"
 #include "lsp/documents.h"
 #include "lsp/protocol.h"
 #include "lsp/statements.h"
@@ -37,6 +38,9 @@ struct Program {
   // keeps one up to date (the open documents); none makes each request index
   // the text itself.
   std::function<const LineIndex*(const std::string& path)> lines;
+  // The facts of the lines of a file's text as `text` gives it, when the
+  // caller keeps them; none makes each request read the lines.
+  std::function<const TextFacts*(const std::string& path)> facts;
   bool cycle_hints = false;  // inlay hints give each instruction's cycles too
 };
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 
 namespace lsp {
 
@@ -185,8 +185,7 @@ JsonWriter& JsonWriter::value(std::string_view text) {
 JsonWriter& JsonWriter::value(long long number) {
   separate();
   char digits[24];
-  int length = std::snprintf(digits, sizeof digits, "%lld", number);
-  out_.append(digits, static_cast<std::size_t>(length));
+  out_.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
   return *this;
 }
 
@@ -203,14 +202,16 @@ JsonWriter& JsonWriter::value(const Json& json) {
 }
 
 std::string framed_response(const Json& id, const std::string& result_text) {
-  std::string body = "{\"id\":" + id.dump(-1, ' ', false, Json::error_handler_t::replace) +
-                     ",\"jsonrpc\":\"2.0\",\"result\":" + result_text + "}";
+  return frame_text("{\"id\":" + id.dump(-1, ' ', false, Json::error_handler_t::replace) +
+                    ",\"jsonrpc\":\"2.0\",\"result\":" + result_text + "}");
+}
+
+std::string frame_text(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::string frame_message(const Json& message) {
-  std::string body = message.dump(-1, ' ', false, Json::error_handler_t::replace);
-  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  return frame_text(message.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 Json response(const Json& id, const Json& result) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}; }

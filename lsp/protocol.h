@@ -102,6 +102,8 @@ class JsonWriter {
 // The message as one frame: header and compact JSON. Text that is not UTF-8
 // (a source of binary bytes) is sent with replacement characters.
 std::string frame_message(const Json& message);
+// The frame of a message already written as JSON text.
+std::string frame_text(const std::string& body);
 
 Json response(const Json& id, const Json& result);
 // The frame of a response whose result is already JSON text.

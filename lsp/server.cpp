@@ -1,5 +1,6 @@
 #include "lsp/server.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,14 +125,17 @@ class Server {
   const Unit* unit_for(const std::string& path) const;
   Program program_for(const std::string& path, std::map<std::string, std::string>& disk) const;
 
+  // The facts of an open document's lines, read once for each of its texts.
+  const TextFacts* facts_of(const std::string& path) const;
+
   // Assemblies
   void start_due_assembly();
   void finish_assembly(AssemblyResult result);
   void give_up_assembly();
   void publish(const std::string& main, Unit& unit);
   void publish_path(const std::string& path);
-  static Json diagnostic_of(const Message& message, const std::string* text, const LineIndex* index,
-                            const std::string& suffix);
+  static void write_diagnostic(JsonWriter& out, const Message& message, const std::string* text,
+                               const LineIndex* index, const std::string& suffix);
   bool setting_flag(const char* name) const;
   milliseconds assembly_timeout() const;
   std::optional<int> poll_timeout() const;
@@ -156,7 +160,7 @@ class Server {
   std::uint64_t job_generation_ = 0;
   Clock::time_point job_started_;
   std::map<std::string, std::shared_ptr<const TextFacts>> job_facts_;  // of the texts the job was given
-  std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const TextFacts>>> text_facts_;  // by path: revision, facts
+  mutable std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const TextFacts>>> text_facts_;  // by path: revision, facts
 };
 
 int Server::run() {
@@ -522,13 +526,17 @@ void Server::start_due_assembly() {
   for (const auto& [path, text] : job_.input().buffers) {
     bool read = path == main || (unit.has_result && std::find(unit.result.files.begin(), unit.result.files.end(),
                                                               path) != unit.result.files.end());
-    const Document* document = documents_.find_path(path);
-    if (!read || !document) continue;
-    auto& [revision, facts] = text_facts_[path];
-    if (!facts || revision != document->revision) facts = read_text_facts(text);
-    revision = document->revision;
-    job_facts_[path] = facts;
+    if (read && facts_of(path)) job_facts_[path] = text_facts_[path].second;
   }
+}
+
+const TextFacts* Server::facts_of(const std::string& path) const {
+  const Document* document = documents_.find_path(path);
+  if (!document) return nullptr;
+  auto& [revision, facts] = text_facts_[path];
+  if (!facts || revision != document->revision) facts = read_text_facts(document->text);
+  revision = document->revision;
+  return facts.get();
 }
 
 void Server::finish_assembly(AssemblyResult result) {
@@ -551,12 +559,13 @@ void Server::finish_assembly(AssemblyResult result) {
     return cached->second ? &*cached->second : nullptr;
   };
   // Lines as the editor counts them.
-  std::map<std::string, std::vector<std::uint32_t>> line_maps;
-  auto map_for = [&](const std::string& path) -> const std::vector<std::uint32_t>& {
+  std::map<std::string, std::vector<std::uint32_t>, std::less<>> line_maps;
+  auto map_for = [&](std::string_view path) -> const std::vector<std::uint32_t>& {
     auto it = line_maps.find(path);
     if (it != line_maps.end()) return it->second;
-    const std::string* text = run_text(path);
-    return line_maps[path] = text ? editor_lines_of_readings(*text) : std::vector<std::uint32_t>();
+    std::string name(path);
+    const std::string* text = run_text(name);
+    return line_maps[name] = text ? editor_lines_of_readings(*text) : std::vector<std::uint32_t>();
   };
   for (Message& message : result.messages) message.line = editor_line(map_for(message.path), message.line) + 1;
   for (Instruction& instruction : result.instructions)
@@ -570,10 +579,13 @@ void Server::finish_assembly(AssemblyResult result) {
   Unit& unit = found->second;
   unit.result = std::move(result);
   unit.has_result = true;
+  job_.release_input();
   // Also a result that changes are already waiting behind is shown: while
   // the user types on, the diagnostics follow a step behind.
   publish(main, unit);
   replan();
+  // The last result's many small blocks go back to the system, not only to the heap.
+  ::malloc_trim(0);
 }
 
 // An assembly that never ends: the #include lines that name a file that is
@@ -633,8 +645,8 @@ void Server::give_up_assembly() {
   replan();
 }
 
-Json Server::diagnostic_of(const Message& message, const std::string* text, const LineIndex* index,
-                           const std::string& suffix) {
+void Server::write_diagnostic(JsonWriter& out, const Message& message, const std::string* text, const LineIndex* index,
+                              const std::string& suffix) {
   std::size_t line = message.line > 0 ? message.line - 1 : 0;
   std::size_t start = 0;
   std::size_t end = 0;
@@ -645,10 +657,11 @@ Json Server::diagnostic_of(const Message& message, const std::string* text, cons
     start = utf16_column(content, from);
     end = utf16_column(content, content.size());
   }
-  return {{"range", {{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", end}}}}},
-          {"severity", message.warning ? SEVERITY_WARNING : SEVERITY_ERROR},
-          {"source", "korvax"},
-          {"message", message.text + suffix}};
+  out.begin_object().field("message", message.text + suffix).key("range").begin_object();
+  out.key("end").begin_object().field("character", end).field("line", line).end_object();
+  out.key("start").begin_object().field("character", start).field("line", line).end_object();
+  out.end_object();
+  out.field("severity", message.warning ? SEVERITY_WARNING : SEVERITY_ERROR).field("source", "korvax").end_object();
 }
 
 void Server::publish(const std::string& main, Unit& unit) {
@@ -682,14 +695,17 @@ void Server::publish_path(const std::string& path) {
   std::optional<LineIndex> disk_lines;
   if (!document && text) disk_lines.emplace(*text);
   const LineIndex* index = document ? &document->lines : disk_lines ? &*disk_lines : nullptr;
-  Json diagnostics = Json::array();
+  // Written as text: a program's warnings can be many.
+  JsonWriter out;
+  out.begin_object().field("jsonrpc", "2.0").field("method", "textDocument/publishDiagnostics").key("params");
+  out.begin_object().key("diagnostics").begin_array();
   for (const auto* reader : readers) {
     std::string suffix = readers.size() > 1 ? " (in " + reader->first.substr(reader->first.rfind('/') + 1) + ")" : "";
     for (const Message& message : reader->second.result.messages)
-      if (message.path == path) diagnostics.push_back(diagnostic_of(message, text, index, suffix));
+      if (message.path == path) write_diagnostic(out, message, text, index, suffix);
   }
-  send(notification("textDocument/publishDiagnostics",
-                    {{"uri", document ? document->uri : path_to_uri(path)}, {"diagnostics", diagnostics}}));
+  out.end_array().field("uri", document ? document->uri : path_to_uri(path)).end_object().end_object();
+  (void)write_all(output_, frame_text(out.text()));
 }
 
 const Unit* Server::unit_for(const std::string& path) const {
@@ -716,6 +732,7 @@ Program Server::program_for(const std::string& path, std::map<std::string, std::
     const Document* document = documents_.find_path(file);
     return document ? &document->lines : nullptr;
   };
+  program.facts = [this](const std::string& file) { return facts_of(file); };
   return program;
 }
 
