@@ -133,7 +133,8 @@ std::string output_text(const char* name) {
 class ReportWriter {
  public:
   void number(std::uint32_t value) { bytes_.append(reinterpret_cast<const char*>(&value), sizeof value); }
-  void byte(char value) { bytes_ += value; }
+  void raw(const void* data, std::size_t size) { bytes_.append(static_cast<const char*>(data), size); }
+  void reserve(std::size_t size) { bytes_.reserve(size); }
   void text(std::string_view value) {
     number(static_cast<std::uint32_t>(value.size()));
     bytes_.append(value);
@@ -187,6 +188,7 @@ void write_instructions(ReportWriter& report, const std::string& map_text, const
   report.number(static_cast<std::uint32_t>(names.size()));
   for (std::string_view name : names) report.text(name);
   report.number(static_cast<std::uint32_t>(entries.size()));
+  report.reserve(report.bytes().size() + entries.size() * (5 * sizeof(std::uint32_t) + CodeBytes::MAX) + image.size());
   // A statement's bytes end where the next one's begin, or where the image does.
   constexpr std::size_t MAX_SPAN = 256;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -196,13 +198,13 @@ void write_instructions(ReportWriter& report, const std::string& map_text, const
       limit = std::min<std::size_t>(limit, entries[i + 1].address - entry.address);
     std::size_t span = 0;
     while (span < limit && entry.address + span < image.size() && image[entry.address + span] >= 0) ++span;
-    report.number(entry.name);
-    report.number(entry.line);
-    report.number(entry.address);
-    report.number(static_cast<std::uint32_t>(span));
     std::size_t length = instruction_length(image, entry.address);
-    report.number(static_cast<std::uint32_t>(length));
-    for (std::size_t at = 0; at < length; ++at) report.byte(static_cast<char>(image[(entry.address + at) & 0xFFFF]));
+    const std::uint32_t head[] = {entry.name, entry.line, entry.address, static_cast<std::uint32_t>(span),
+                                  static_cast<std::uint32_t>(length)};
+    char bytes[CodeBytes::MAX];
+    for (std::size_t at = 0; at < length; ++at) bytes[at] = static_cast<char>(image[(entry.address + at) & 0xFFFF]);
+    report.raw(head, sizeof head);
+    report.raw(bytes, length);
   }
 }
 

@@ -143,7 +143,7 @@ std::shared_ptr<const TextFacts> read_text_facts(const std::string& text) {
     StatementWords words = statement_words(line);
     if (std::optional<Definition> defined = definition_on(line, words)) {
       at.defines = true;
-      at.definition = defined->name;
+      at.definition = Span::of(defined->name);
       at.equate = defined->equate;
     }
     std::optional<Keyword> keyword = keyword_of(line, words);
@@ -165,7 +165,7 @@ std::shared_ptr<const TextFacts> read_text_facts(const std::string& text) {
     }
     at.operands_from = static_cast<std::uint32_t>(keyword ? keyword->range.end : 0);
     at.words_begin = static_cast<std::uint32_t>(facts->words.size());
-    for_each_name_word(line, [&](WordRange range) { facts->words.push_back(range); });
+    for_each_name_word(line, [&](WordRange range) { facts->words.push_back(Span::of(range)); });
     at.words_end = static_cast<std::uint32_t>(facts->words.size());
     facts->lines.push_back(at);
   }
@@ -310,7 +310,7 @@ class Findings {
         }
         if (at.defines) {
           // Only names the tables hold: a line whose first word is no name is no definition.
-          std::string_view name = text_of(line, at.definition);
+          std::string_view name = text_of(line, at.definition.range());
           const Symbol* symbol = names_.find_held(name);
           if (symbol && symbol->label == !at.equate) definitions_[symbol].push_back({path, number, std::string(name)});
         }
@@ -319,7 +319,7 @@ class Findings {
           if (keyword) check_bit_operand(path, number, *keyword, operands_after(line, keyword->range.end));
         }
         for (std::uint32_t i = at.words_begin; i < at.words_end; ++i) {
-          WordRange range = facts->words[i];
+          WordRange range = facts->words[i].range();
           const Symbol* symbol = names_.find(text_of(line, range));
           if (!symbol) continue;
           bool definition = at.defines && at.definition.start == range.start;

@@ -163,7 +163,7 @@ void for_each_occurrence(const Program& program, const std::vector<std::string>&
           visit(path, content, at.number - 1, word, is_definition);
         };
         if (at.include >= 0) for_each_name_word(content, visit_word);
-        for (std::uint32_t i = at.words_begin; i < at.words_end; ++i) visit_word(facts->words[i]);
+        for (std::uint32_t i = at.words_begin; i < at.words_end; ++i) visit_word(facts->words[i].range());
       }
       continue;
     }
@@ -427,7 +427,7 @@ class LineReader {
     if (!facts_) return definition_on(content);
     const LineFacts* at = line < by_line_.size() ? by_line_[line] : nullptr;
     if (!at || !at->defines) return std::nullopt;
-    return Definition{at->definition, at->equate};
+    return Definition{at->definition.range(), at->equate};
   }
   [[nodiscard]] KeywordAt keyword(std::string_view content, std::size_t line) const {
     if (!facts_) {
@@ -794,7 +794,7 @@ void for_each_definition(const Program& program, const SymbolIndex& names, const
   if (const TextFacts* facts = program.facts ? program.facts(path) : nullptr) {
     for (const LineFacts& at : facts->lines)
       if (at.defines)
-        visit_line(std::string_view(*text).substr(at.start, at.length), at.number - 1, Definition{at.definition, at.equate});
+        visit_line(std::string_view(*text).substr(at.start, at.length), at.number - 1, Definition{at.definition.range(), at.equate});
     return;
   }
   IndexedLines lines_of_text(program, path, *text);
@@ -1140,7 +1140,7 @@ std::string semantic_tokens_text(const Program& program, const std::string& path
       } else if (std::int16_t position = table.lookup(word.data(), word.size()); position >= 0) {
         SfrKind kind = sfr_kind(table, position);
         token(line, content, range, kind == SFR_BYTE ? TOKEN_SFR : kind == SFR_BIT ? TOKEN_BIT : TOKEN_VECTOR, 0);
-      } else if (word.size() <= MAX_OPERAND_WORD && is_reserved(word) && !is_keyword(word)) {
+      } else if (word.size() <= MAX_OPERAND_WORD && is_operand_word(word) && !is_keyword(word)) {
         token(line, content, range, TOKEN_REGISTER, 0);
       }
     }
@@ -1153,7 +1153,8 @@ std::string semantic_tokens_text(const Program& program, const std::string& path
     if (i > 0) out += ',';
     out.append(digits, std::to_chars(digits, digits + sizeof digits, data[i]).ptr);
   }
-  return out + "]}";
+  out += "]}";
+  return out;
 }
 
 Json semantic_tokens(const Program& program, const std::string& path) {

@@ -67,6 +67,7 @@ class MessageReader {
 // order, as Json keeps them.
 class JsonWriter {
  public:
+  JsonWriter() { out_.reserve(1 << 12); }
   JsonWriter& begin_object() { return open('{'); }
   JsonWriter& end_object() { return close('}'); }
   JsonWriter& begin_array() { return open('['); }
@@ -81,7 +82,7 @@ class JsonWriter {
   JsonWriter& value(unsigned number) { return value(static_cast<long long>(number)); }
   JsonWriter& value(bool flag);
   JsonWriter& value(const Json& json);
-  // A value of the key already written, or an element of an array.
+  // A key and its value.
   template <typename T>
   JsonWriter& field(std::string_view name, const T& content) {
     return key(name).value(content);

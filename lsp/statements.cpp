@@ -79,12 +79,13 @@ bool is_keyword(std::string_view word) {
   return mnemonic_table.lookup(text.c_str()) >= 0 || directive_table.lookup(text.c_str()) >= 0;
 }
 
-bool is_reserved(std::string_view word) {
-  if (is_keyword(word)) return true;
+bool is_operand_word(std::string_view word) {
   std::string text = folded(word);
   if (operand_word(text.c_str()) != WORD_NONE || text == FUNCTION_LOW || text == FUNCTION_HIGH) return true;
   return text.size() == 2 && text[0] == 'r' && text[1] >= '0' && text[1] <= '7';
 }
+
+bool is_reserved(std::string_view word) { return is_keyword(word) || is_operand_word(word); }
 
 std::optional<Definition> definition_on(std::string_view line) { return definition_on(line, statement_words(line)); }
 
@@ -151,7 +152,10 @@ bool in_quotes(std::string_view line, std::size_t column) {
 
 bool same_name(std::string_view word, const std::string& name, bool case_sensitive) {
   if (case_sensitive) return word == name;
-  return word.size() == name.size() && folded(word) == folded(name);
+  if (word.size() != name.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (folded(word[i]) != folded(name[i])) return false;
+  return true;
 }
 
 const Symbol* find_symbol(const AssemblyResult* result, std::string_view word) {

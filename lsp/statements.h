@@ -52,6 +52,9 @@ bool is_keyword(std::string_view word);
 // A word no label may be: a keyword, an operand word (a, r0, @r0, dptr ...),
 // a function word (low, high).
 bool is_reserved(std::string_view word);
+// An operand word, a function word or a register name (the reserved words
+// that are no keyword).
+bool is_operand_word(std::string_view word);
 
 // The name a line defines: its first word when that is no keyword, with the
 // kind of definition (an EQU name when "equ" follows).
