@@ -121,52 +121,111 @@ std::uint8_t role_of(std::int16_t position) {
 
 }  // namespace
 
-std::shared_ptr<const TextFacts> read_text_facts(const std::string& text) {
+namespace {
+
+// The facts of one line that holds a statement, its words appended to `facts`.
+LineFacts read_line(std::string_view line, std::string_view code, TextFacts& facts) {
+  LineFacts at;
+  at.length = static_cast<std::uint32_t>(line.size());
+  at.hash = std::hash<std::string_view>()(line);
+  if (code.find('#') != std::string_view::npos)
+    if (std::optional<std::string> included = include_name(line)) {
+      at.include = static_cast<std::int32_t>(facts.includes.size());
+      facts.includes.push_back(std::move(*included));
+      return at;
+    }
+  StatementWords words = statement_words(line);
+  if (std::optional<Definition> defined = definition_on(line, words)) {
+    at.defines = true;
+    at.definition = Span::of(defined->name);
+    at.equate = defined->equate;
+  }
+  std::optional<Keyword> keyword = keyword_of(line, words);
+  if (keyword) {
+    at.keyword = keyword->position;
+    at.mnemonic = keyword->mnemonic;
+  }
+  if (keyword && keyword->mnemonic) {
+    std::uint8_t role = role_of(keyword->position);
+    bool word_operand = false;
+    if (role & (ROLE_BITS | ROLE_MOV)) {
+      std::vector<Operand> operands = operands_after(line, keyword->range.end);
+      // mov takes a bit only beside C.
+      bool beside_c = operands.size() == 2 && (folded(operands[0].text) == "c" || folded(operands[1].text) == "c");
+      at.bit_operand = (role & ROLE_BITS) && (!(role & ROLE_MOV) || beside_c);
+      word_operand = (role & ROLE_MOV) && !operands.empty() && folded(operands[0].text) == "dptr";
+    }
+    at.takes_byte = !word_operand && !(role & ROLE_TARGET);
+  }
+  at.operands_from = static_cast<std::uint32_t>(keyword ? keyword->range.end : 0);
+  at.words_begin = static_cast<std::uint32_t>(facts.words.size());
+  for_each_name_word(line, [&](WordRange range) { facts.words.push_back(Span::of(range)); });
+  at.words_end = static_cast<std::uint32_t>(facts.words.size());
+  return at;
+}
+
+// A line of `before` taken over as it is, at its new place.
+void keep_line(const LineFacts& old, const TextFacts& before, std::uint32_t number, std::uint32_t start,
+               TextFacts& facts) {
+  LineFacts at = old;
+  at.number = number;
+  at.start = start;
+  if (old.include >= 0) {
+    at.include = static_cast<std::int32_t>(facts.includes.size());
+    facts.includes.push_back(before.includes[static_cast<std::size_t>(old.include)]);
+  }
+  at.words_begin = static_cast<std::uint32_t>(facts.words.size());
+  facts.words.insert(facts.words.end(), before.words.begin() + old.words_begin, before.words.begin() + old.words_end);
+  at.words_end = static_cast<std::uint32_t>(facts.words.size());
+  facts.lines.push_back(at);
+}
+
+}  // namespace
+
+std::shared_ptr<const TextFacts> read_text_facts(const std::string& text, const TextFacts* before) {
   auto facts = std::make_shared<TextFacts>();
   LineIndex index(text);
-  facts->lines.reserve(index.line_count());
+  // The lines that hold a statement, and the hash of each.
+  struct Place {
+    std::uint32_t number;
+    std::uint32_t start;
+    std::uint32_t length;
+    std::size_t hash;
+  };
+  std::vector<Place> places;
+  places.reserve(before ? before->lines.size() + 16 : index.line_count());
   for (std::size_t number = 1; number <= index.line_count(); ++number) {
     std::string_view line = index.line_text(text, number - 1);
     std::string_view code = code_part(line);
     if (code.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    LineFacts at;
-    at.number = static_cast<std::uint32_t>(number);
-    at.start = static_cast<std::uint32_t>(index.line_start(number - 1));
-    at.length = static_cast<std::uint32_t>(line.size());
-    if (code.find('#') != std::string_view::npos)
-      if (std::optional<std::string> included = include_name(line)) {
-        at.include = static_cast<std::int32_t>(facts->includes.size());
-        facts->includes.push_back(std::move(*included));
-        facts->lines.push_back(at);
-        continue;
-      }
-    StatementWords words = statement_words(line);
-    if (std::optional<Definition> defined = definition_on(line, words)) {
-      at.defines = true;
-      at.definition = Span::of(defined->name);
-      at.equate = defined->equate;
+    places.push_back({static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(index.line_start(number - 1)),
+                      static_cast<std::uint32_t>(line.size()), before ? std::hash<std::string_view>()(line) : 0});
+  }
+  // The lines an edit left alone, at the start and at the end, keep their facts.
+  std::size_t head = 0;
+  std::size_t tail = 0;
+  if (before) {
+    auto same = [&](const Place& place, const LineFacts& old) {
+      return place.length == old.length && place.hash == old.hash;
+    };
+    const std::vector<LineFacts>& old = before->lines;
+    while (head < places.size() && head < old.size() && same(places[head], old[head])) ++head;
+    while (tail < places.size() - head && tail < old.size() - head &&
+           same(places[places.size() - 1 - tail], old[old.size() - 1 - tail]))
+      ++tail;
+  }
+  facts->lines.reserve(places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const Place& place = places[i];
+    if (i < head || i >= places.size() - tail) {
+      std::size_t old = i < head ? i : before->lines.size() - (places.size() - i);
+      keep_line(before->lines[old], *before, place.number, place.start, *facts);
+      continue;
     }
-    std::optional<Keyword> keyword = keyword_of(line, words);
-    if (keyword) {
-      at.keyword = keyword->position;
-      at.mnemonic = keyword->mnemonic;
-    }
-    if (keyword && keyword->mnemonic) {
-      std::uint8_t role = role_of(keyword->position);
-      bool word_operand = false;
-      if (role & (ROLE_BITS | ROLE_MOV)) {
-        std::vector<Operand> operands = operands_after(line, keyword->range.end);
-        // mov takes a bit only beside C.
-        bool beside_c = operands.size() == 2 && (folded(operands[0].text) == "c" || folded(operands[1].text) == "c");
-        at.bit_operand = (role & ROLE_BITS) && (!(role & ROLE_MOV) || beside_c);
-        word_operand = (role & ROLE_MOV) && !operands.empty() && folded(operands[0].text) == "dptr";
-      }
-      at.takes_byte = !word_operand && !(role & ROLE_TARGET);
-    }
-    at.operands_from = static_cast<std::uint32_t>(keyword ? keyword->range.end : 0);
-    at.words_begin = static_cast<std::uint32_t>(facts->words.size());
-    for_each_name_word(line, [&](WordRange range) { facts->words.push_back(Span::of(range)); });
-    at.words_end = static_cast<std::uint32_t>(facts->words.size());
+    std::string_view line = std::string_view(text).substr(place.start, place.length);
+    LineFacts at = read_line(line, code_part(line), *facts);
+    at.number = place.number;
+    at.start = place.start;
     facts->lines.push_back(at);
   }
   return facts;

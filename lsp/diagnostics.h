@@ -31,6 +31,7 @@ struct Span {
   [[nodiscard]] WordRange range() const { return {start, end}; }
 };
 struct LineFacts {
+  std::size_t hash = 0;      // of the line's text, to tell it unchanged
   std::uint32_t number = 0;  // 1-based
   std::uint32_t start = 0;   // the line's bytes in the text
   std::uint32_t length = 0;
@@ -52,7 +53,10 @@ struct TextFacts {
   std::vector<Span> words;
   std::vector<std::string> includes;
 };
-std::shared_ptr<const TextFacts> read_text_facts(const std::string& text);
+// The facts of `text`; the lines that the facts `before` (of an earlier
+// text of the same file) hold unchanged at its start and end are taken over,
+// so that an edit reads only the lines between.
+std::shared_ptr<const TextFacts> read_text_facts(const std::string& text, const TextFacts* before = nullptr);
 // The facts of the text the run read for `path`, read beforehand; none
 // makes the findings read them.
 using FactsSource = std::function<const TextFacts*(const std::string& path)>;

@@ -534,7 +534,7 @@ const TextFacts* Server::facts_of(const std::string& path) const {
   const Document* document = documents_.find_path(path);
   if (!document) return nullptr;
   auto& [revision, facts] = text_facts_[path];
-  if (!facts || revision != document->revision) facts = read_text_facts(document->text);
+  if (!facts || revision != document->revision) facts = read_text_facts(document->text, facts.get());
   revision = document->revision;
   return facts.get();
 }
