@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # korvax-lsp's speed and memory on a 5,000-line and a 50,000-line source
 # (generate.py --scale 0.083 and 0.83): edits of one line in the middle, each
-# timed from the didChange to the diagnostics it causes; every other request
-# timed on the same source; the diagnostics published while typing a key
-# every 20 ms; the server's resident memory beside korvax's own.
+# timed from the didChange to the diagnostics it causes, beside korvax's own
+# time for the source (the floor: the server assembles with korvax's code);
+# every other request timed on the same source, as the first request after
+# an edit and asked again, each from its write to its answer's last byte;
+# the diagnostics published while typing a key every 20 ms; the server's
+# resident memory beside korvax's own. The machine may be shared: run it a
+# few times and take the medians.
 #
 #   bench/lsp.sh            1,000 edits at 5,000 lines, 200 at 50,000
 #   EDITS=200 bench/lsp.sh  fewer at 5,000 lines

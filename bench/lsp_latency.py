@@ -14,7 +14,9 @@ answer.
     lsp_latency.py [--edits N] [--korvax KORVAX] SERVER SOURCE
 
 Prints the edit times (median, 90th percentile, maximum), each request's
-time (median of REPEAT), the publishes seen while typing one key each 20 ms,
+time (median of REPEAT) as the first request after an edit and asked
+again, korvax's own time on the source, the publishes seen while typing one
+key each 20 ms,
 and the server's resident memory after opening and after every tenth of the
 edits, with its peak and korvax's peak on the same source.
 """
@@ -45,6 +47,9 @@ class Client:
         self.process.stdin.flush()
 
     def receive(self):
+        return json.loads(self.receive_bytes())
+
+    def receive_bytes(self):
         length = None
         while True:
             line = self.process.stdout.readline()
@@ -56,7 +61,21 @@ class Client:
             name, _, value = line.partition(b":")
             if name.strip().lower() == b"content-length":
                 length = int(value)
-        return json.loads(self.process.stdout.read(length))
+        return self.process.stdout.read(length)
+
+    def timed_request(self, method, params):
+        """The answer, and the milliseconds from the write of the request to
+        the read of the answer's last byte (the client's decoding left out)."""
+        ident = self.next_id
+        self.next_id += 1
+        started = time.perf_counter()
+        self.send({"id": ident, "method": method, "params": params})
+        while True:
+            body = self.receive_bytes()
+            taken = (time.perf_counter() - started) * 1000
+            message = json.loads(body)
+            if message.get("id") == ident:
+                return message, taken
 
     def request(self, method, params):
         ident = self.next_id
@@ -104,8 +123,27 @@ def korvax_peak_kib(korvax, path):
         return int(last[0]) if last and last[0].isdigit() else None
 
 
-def request_times(client, uri, text):
-    """The median time of each request at a few places of the source."""
+def korvax_ms(korvax, path):
+    """korvax's own time for the source with the server's outputs, median of REPEAT runs: the floor
+    of the edit-to-diagnostics time, which assembles with korvax's own code."""
+    taken = []
+    with tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, "source.asm")
+        with open(path) as source, open(copy, "w") as target:
+            target.write(source.read())
+        for _ in range(REPEAT):
+            started = time.perf_counter()
+            subprocess.run([korvax, "source.asm", "-e", "-l", "-m", "-o", "-qx"], cwd=folder, check=False,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            taken.append((time.perf_counter() - started) * 1000)
+    return statistics.median(taken)
+
+
+def request_times(client, uri, text, version):
+    """The median time of each request at a few places of the source, and
+    the time of the same request as the first one after an edit (the
+    server's caches of the document are then new). Returns the times and
+    the last version sent."""
     lines = text.split("\n")
     # A label's use and its definition, a mnemonic, a number: the first
     # statement with a label and an operand that names one.
@@ -143,16 +181,32 @@ def request_times(client, uri, text):
          {"textDocument": document, "range": whole, "context": {"diagnostics": []}}),
     ]
     times = []
+    # A comment line added at the end and taken out again: the text changes, no line moves.
+    end = {"line": len(lines) - 1, "character": 0}
+    edits = [{"range": {"start": end, "end": end}, "text": "; edited\n"},
+             {"range": {"start": end, "end": {"line": len(lines), "character": 0}}, "text": ""}]
     for name, method, params in requests:
         taken = []
-        for _ in range(REPEAT):
-            started = time.perf_counter()
-            answer = client.request(method, params)
-            taken.append((time.perf_counter() - started) * 1000)
+        cold = []
+        for repeat in range(REPEAT):
+            version += 1
+            client.send({"method": "textDocument/didChange",
+                         "params": {"textDocument": {"uri": uri, "version": version},
+                                    "contentChanges": [edits[repeat % 2]]}})
+            client.diagnostics(uri)
+            answer, first = client.timed_request(method, params)
+            cold.append(first)
             if "error" in answer:
                 sys.exit(f"{name}: {answer['error']}")
-        times.append((name, statistics.median(taken)))
-    return times
+            _, again = client.timed_request(method, params)
+            taken.append(again)
+        if REPEAT % 2:
+            version += 1
+            client.send({"method": "textDocument/didChange",
+                         "params": {"textDocument": {"uri": uri, "version": version}, "contentChanges": [edits[1]]}})
+            client.diagnostics(uri)
+        times.append((name, statistics.median(cold), statistics.median(taken)))
+    return times, version
 
 
 def typing(client, uri, middle, version):
@@ -229,8 +283,8 @@ def main():
             sys.exit(f"edit {edit}: wrong diagnostics {found}")
         if edit % max(1, args.edits // 10) == 0:
             memory.append((f"after {edit}", resident_kib(pid)))
-    requests = request_times(client, uri, text)
-    keys, published, _ = typing(client, uri, middle, args.edits + 2)
+    requests, version = request_times(client, uri, text, args.edits + 1)
+    keys, published, _ = typing(client, uri, middle, version + 1)
     peak = resident_kib(pid, "VmHWM")
 
     client.request("shutdown", None)
@@ -241,13 +295,16 @@ def main():
     print(f"source: {lines} lines; {args.edits} edits, each to its diagnostics")
     print(f"edit to diagnostics: median {statistics.median(times):.1f} ms, "
           f"90th percentile {times[int(len(times) * 0.9) - 1]:.1f} ms, maximum {times[-1]:.1f} ms")
-    for name, taken in requests:
-        print(f"{name}: {taken:.1f} ms")
+    print("requests, median ms from the request's write to its answer's last byte "
+          "(first after an edit / again):")
+    for name, cold, taken in requests:
+        print(f"  {name}: {cold:.1f} / {taken:.1f}")
     print(f"typing {keys} keys {TYPING_GAP * 1000:.0f} ms apart: {published} diagnostics published meanwhile and after")
     print("server resident memory (KiB): " + ", ".join(f"{name} {kib}" for name, kib in memory) + f"; peak {peak}")
     if args.korvax:
         if own:
             print(f"korvax's own peak on the same source (KiB): {own}; the server's is {peak / own:.2f} times it")
+        print(f"korvax's own run with the outputs the server reads: median {korvax_ms(args.korvax, path):.1f} ms")
     print(f"exit status after shutdown and exit: {status}")
     if status != 0:
         sys.exit("the server must end with status 0 after shutdown and exit")

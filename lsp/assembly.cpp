@@ -5,13 +5,15 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
-
-#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 
 #include "driver/console.h"
 #include "driver/file_system.h"
@@ -28,8 +30,6 @@
 namespace lsp {
 
 namespace {
-
-using Json = nlohmann::json;
 
 // The outputs the server reads; -l only makes the listing walk run, which
 // writes the error file's entries and the map file.
@@ -92,7 +92,17 @@ bool tracked_close(int handle) {
   return opened.inner.close(handle);
 }
 
-std::FILE* tracked_create(const char* name) { return opened.inner.create(name); }
+// The listing is only written because its walk writes the error file's
+// entries and the map file; its text goes nowhere, through a buffer of its own.
+ssize_t discard(void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); }
+
+std::FILE* tracked_create(const char* name) {
+  if (std::strcmp(name, listing_name) != 0) return opened.inner.create(name);
+  static const cookie_io_functions_t discarding = {nullptr, discard, nullptr, nullptr};
+  std::FILE* stream = fopencookie(nullptr, "w", discarding);
+  if (stream) std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+  return stream;
+}
 
 bool tracked_identify(const char* name, FileIdentity* identity) { return opened.inner.identify(name, identity); }
 
@@ -118,22 +128,104 @@ std::string output_text(const char* name) {
   return text ? *text : std::string();
 }
 
-Json symbols_of(const SymbolTable& table, bool holds_texts) {
-  Json list = Json::array();
+// The report is a flat record of numbers and length-prefixed texts, in the
+// order the server reads them (both sides are the same program).
+class ReportWriter {
+ public:
+  void number(std::uint32_t value) { bytes_.append(reinterpret_cast<const char*>(&value), sizeof value); }
+  void raw(const void* data, std::size_t size) { bytes_.append(static_cast<const char*>(data), size); }
+  void reserve(std::size_t size) { bytes_.reserve(size); }
+  void text(std::string_view value) {
+    number(static_cast<std::uint32_t>(value.size()));
+    bytes_.append(value);
+  }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+void write_symbols(ReportWriter& report, const SymbolTable& table, bool holds_texts) {
+  std::uint32_t count = 0;
+  for (const SymbolEntry* head : table.buckets)
+    for (const SymbolEntry* entry = head; entry; entry = entry->next) ++count;
+  report.number(count);
   for (const SymbolEntry* head : table.buckets) {
     for (const SymbolEntry* entry = head; entry; entry = entry->next) {
-      Json symbol = {{"name", entry->name()}};
+      report.text(entry->name());
       if (holds_texts) {
         std::uint16_t value = 0;
-        symbol["text"] = entry->text;
-        if (evaluate_word(entry->text, &value) == EVAL_OK) symbol["value"] = value;
+        report.text(entry->text);
+        bool known = evaluate_word(entry->text, &value) == EVAL_OK;
+        report.number(known ? 1u : 0u);
+        report.number(value);
       } else {
-        symbol["value"] = entry->value;
+        report.number(entry->value);
       }
-      list.push_back(std::move(symbol));
     }
   }
-  return list;
+}
+
+// The map file's statements with their bytes from the object file, each
+// file named by its place in a list of names.
+void write_instructions(ReportWriter& report, const std::string& map_text, const std::vector<int>& image) {
+  struct Entry {
+    std::uint32_t name;
+    std::uint32_t line;
+    std::uint16_t address;
+  };
+  std::vector<Entry> entries;
+  std::vector<std::string_view> names;  // in order of first use; a file's entries come in runs
+  std::size_t last = 0;
+  for_each_map_entry(map_text, [&](std::string_view name, std::uint32_t line, std::uint16_t address) {
+    if (names.empty() || names[last] != name) {
+      auto known = std::find(names.begin(), names.end(), name);
+      if (known == names.end()) known = names.insert(names.end(), name);
+      last = static_cast<std::size_t>(known - names.begin());
+    }
+    entries.push_back({static_cast<std::uint32_t>(last), line, address});
+  });
+  report.number(static_cast<std::uint32_t>(names.size()));
+  for (std::string_view name : names) report.text(name);
+  report.number(static_cast<std::uint32_t>(entries.size()));
+  report.reserve(report.bytes().size() + entries.size() * (5 * sizeof(std::uint32_t) + CodeBytes::MAX) + image.size());
+  // A statement's bytes end where the next one's begin, or where the image does.
+  constexpr std::size_t MAX_SPAN = 256;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
+    std::size_t limit = MAX_SPAN;
+    if (i + 1 < entries.size() && entries[i + 1].address > entry.address)
+      limit = std::min<std::size_t>(limit, entries[i + 1].address - entry.address);
+    std::size_t span = 0;
+    while (span < limit && entry.address + span < image.size() && image[entry.address + span] >= 0) ++span;
+    std::size_t length = instruction_length(image, entry.address);
+    const std::uint32_t head[] = {entry.name, entry.line, entry.address, static_cast<std::uint32_t>(span),
+                                  static_cast<std::uint32_t>(length)};
+    char bytes[CodeBytes::MAX];
+    for (std::size_t at = 0; at < length; ++at) bytes[at] = static_cast<char>(image[(entry.address + at) & 0xFFFF]);
+    report.raw(head, sizeof head);
+    report.raw(bytes, length);
+  }
+}
+
+// The object file's bytes as runs of addresses that hold one.
+void write_image(ReportWriter& report, const std::vector<int>& image) {
+  std::vector<std::pair<std::uint32_t, std::string>> runs;
+  for (std::size_t at = 0; at < image.size();) {
+    if (image[at] < 0) {
+      ++at;
+      continue;
+    }
+    std::string bytes;
+    std::size_t start = at;
+    for (; at < image.size() && image[at] >= 0; ++at) bytes += static_cast<char>(image[at]);
+    runs.emplace_back(static_cast<std::uint32_t>(start), std::move(bytes));
+  }
+  report.number(static_cast<std::uint32_t>(runs.size()));
+  for (const auto& [start, bytes] : runs) {
+    report.number(start);
+    report.text(bytes);
+  }
 }
 
 int chip_of(const SfrTable* table) {
@@ -144,38 +236,45 @@ int chip_of(const SfrTable* table) {
 
 // Where the run stands: the innermost source file and its line, also after
 // a report that closed every file before it ended the run.
-Json stopping_point() {
-  if (!source_stack) return nullptr;
-  if (source_stack->depth > 0) return {{"name", source_stack->current_name()}, {"line", source_stack->current_line()}};
+std::optional<std::pair<std::string, std::uint32_t>> stopping_point() {
+  if (!source_stack) return std::nullopt;
+  if (source_stack->depth > 0)
+    return std::make_pair(std::string(source_stack->current_name()),
+                          static_cast<std::uint32_t>(source_stack->current_line()));
   if (opened.closing && !opened.before_closing.empty() &&
       opened.before_closing.size() <= static_cast<std::size_t>(source_stack->capacity)) {
     std::size_t level = opened.before_closing.size() - 1;
-    return {{"name", opened.before_closing.back()}, {"line", source_stack->line_counts[level]}};
+    return std::make_pair(opened.before_closing.back(), static_cast<std::uint32_t>(source_stack->line_counts[level]));
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 [[noreturn]] void send_report(int status, bool fatal) {
   try {
     for (std::FILE* stream : {listing_file, object_file, error_file, map_file})
       if (stream) std::fflush(stream);
-    // clang-format off
-    Json report = {
-        {"status", status},
-        {"fatal", fatal},
-        {"console", read_console()},
-        {"error_file", output_text(error_name)},
-        {"map_file", output_text(map_name)},
-        {"object_file", output_text(object_name)},
-        {"files", opened.first_openings},
-        {"labels", symbols_of(labels, false)},
-        {"equates", symbols_of(equates, true)},
-        {"chip", chip_of(target_sfr_table)},
-        {"case_sensitive", case_sensitive != 0},
-        {"stopped_at", fatal ? stopping_point() : Json(nullptr)},
-    };
-    // clang-format on
-    std::vector<std::uint8_t> bytes = Json::to_msgpack(report);
+    ReportWriter report;
+    report.number(0);  // the length, filled in below
+    report.number(static_cast<std::uint32_t>(status));
+    report.number(fatal ? 1u : 0u);
+    report.number(static_cast<std::uint32_t>(chip_of(target_sfr_table)));
+    report.number(case_sensitive != 0 ? 1u : 0u);
+    report.text(read_console());
+    report.text(output_text(error_name));
+    report.number(static_cast<std::uint32_t>(opened.first_openings.size()));
+    for (const std::string& name : opened.first_openings) report.text(name);
+    auto stopped = fatal ? stopping_point() : std::nullopt;
+    report.number(stopped ? 1u : 0u);
+    report.text(stopped ? stopped->first : std::string());
+    report.number(stopped ? stopped->second : 0u);
+    std::vector<int> image = parse_hex(output_text(object_name));
+    write_instructions(report, output_text(map_name), image);
+    write_image(report, image);
+    write_symbols(report, labels, false);
+    write_symbols(report, equates, true);
+    std::string& bytes = report.bytes();
+    auto length = static_cast<std::uint32_t>(bytes.size());
+    std::memcpy(bytes.data(), &length, sizeof length);
     std::size_t done = 0;
     while (done < bytes.size()) {
       ssize_t wrote = ::write(report_fd, bytes.data() + done, bytes.size() - done);
@@ -215,13 +314,17 @@ std::string relative_to(const std::string& path, const std::string& folder) {
   // Every buffer under its absolute name and under the name relative to the
   // main file's folder, so that an #include finds it whichever way it is
   // written.
+  // The texts are the server's, which this process never changes nor frees.
+  auto shared = [](const std::string& text) {
+    return std::shared_ptr<const std::string>(&text, [](const std::string*) {});
+  };
   for (const auto& [path, text] : input.buffers) {
-    files.add_file(path, text);
+    files.add_file(path, shared(text));
     std::string relative = relative_to(path, folder);
-    if (!relative.empty()) files.add_file(relative, text);
+    if (!relative.empty()) files.add_file(relative, shared(text));
   }
   auto main_buffer = input.buffers.find(input.main_path);
-  if (main_buffer != input.buffers.end()) files.add_file(arguments[1], main_buffer->second);
+  if (main_buffer != input.buffers.end()) files.add_file(arguments[1], shared(main_buffer->second));
   files.read_disk_under(folder);
   files.install();
   opened.inner = file_system();
@@ -242,73 +345,108 @@ std::string resolve(const std::string& name, const std::string& main_argument, c
   return normalize_path(name, folder_of(input.main_path));
 }
 
-void fill_result(const Json& report, const AssemblyInput& input, AssemblyResult& result) {
+// Reads the child's report in the order it was written; a report cut short
+// throws, and the run counts as one that did not report.
+class ReportReader {
+ public:
+  explicit ReportReader(std::string_view bytes) : rest_(bytes) {}
+  std::uint32_t number() {
+    std::uint32_t value = 0;
+    take(sizeof value, &value);
+    return value;
+  }
+  std::string_view text() {
+    std::uint32_t size = number();
+    if (size > rest_.size()) throw std::runtime_error("report cut short");
+    std::string_view value = rest_.substr(0, size);
+    rest_.remove_prefix(size);
+    return value;
+  }
+
+ private:
+  void take(std::size_t size, void* to) {
+    if (size > rest_.size()) throw std::runtime_error("report cut short");
+    std::memcpy(to, rest_.data(), size);
+    rest_.remove_prefix(size);
+  }
+  std::string_view rest_;
+};
+
+void fill_result(std::string_view bytes, const AssemblyInput& input, AssemblyResult& result) {
   const std::string main_argument = assembly_arguments(input)[1];
   // Few names, many lines: each name is resolved once.
-  std::map<std::string, std::string> resolved;
-  auto path_of = [&](const std::string& name) -> const std::string& {
+  std::map<std::string, std::string, std::less<>> resolved;
+  auto path_of = [&](std::string_view name) -> const std::string& {
     auto found = resolved.find(name);
-    if (found == resolved.end()) found = resolved.emplace(name, resolve(name, main_argument, input)).first;
+    if (found == resolved.end()) {
+      std::string whole(name);
+      found = resolved.emplace(whole, resolve(whole, main_argument, input)).first;
+    }
     return found->second;
   };
-  result.completed = true;
-  result.status = report.value("status", 0);
-  result.fatal = report.value("fatal", false);
-  result.console = report.value("console", "");
-  result.chip = report.value("chip", 0);
-  result.case_sensitive = report.value("case_sensitive", false);
-  for (const Json& name : report.value("files", Json::array()))
-    result.files.push_back(path_of(name.get<std::string>()));
+  ReportReader report(bytes);
+  (void)report.number();  // the length
+  result.status = static_cast<int>(report.number());
+  result.fatal = report.number() != 0;
+  result.chip = static_cast<int>(report.number());
+  result.case_sensitive = report.number() != 0;
+  result.console = std::string(report.text());
+  std::string error_file(report.text());
+  for (std::uint32_t count = report.number(); count > 0; --count) result.files.push_back(path_of(report.text()));
 
-  for (ErrorEntry& entry : parse_error_file(report.value("error_file", "")))
+  for (ErrorEntry& entry : parse_error_file(error_file))
     result.messages.push_back({path_of(entry.name), entry.line, std::move(entry.text)});
+  bool stopped = report.number() != 0;
+  std::string_view stopped_name = report.text();
+  std::uint32_t stopped_line = report.number();
   if (result.fatal) {
     Message message;
     message.text = fatal_message(result.console);
-    const Json& at = report["stopped_at"];
-    if (at.is_object()) {
-      message.path = path_of(at.value("name", ""));
-      message.line = at.value("line", 0u);
-    } else {
-      message.path = input.main_path;
-    }
+    message.path = stopped ? path_of(stopped_name) : input.main_path;
+    message.line = stopped ? stopped_line : 0;
     if (message.line == 0) message.line = 1;
     result.messages.push_back(std::move(message));
   }
 
-  result.image = parse_hex(report.value("object_file", ""));
-  for (MapEntry& entry : parse_map_file(report.value("map_file", ""))) {
-    Instruction instruction{path_of(entry.name), entry.line, entry.address, instruction_bytes(result.image, entry.address),
-                            0};
-    result.instructions.push_back(std::move(instruction));
+  auto paths = std::make_shared<std::vector<std::string>>();
+  for (std::uint32_t count = report.number(); count > 0; --count) paths->push_back(path_of(report.text()));
+  result.instruction_paths = paths;
+  std::uint32_t instructions = report.number();
+  result.instructions.reserve(instructions);
+  for (; instructions > 0; --instructions) {
+    std::uint32_t name = report.number();
+    if (name >= paths->size()) throw std::runtime_error("report names no such file");
+    Instruction instruction;
+    instruction.path = (*paths)[name];
+    instruction.line = report.number();
+    instruction.address = static_cast<std::uint16_t>(report.number());
+    instruction.span = report.number();
+    for (char byte : report.text()) instruction.bytes.push_back(static_cast<std::uint8_t>(byte));
+    result.instructions.push_back(instruction);
   }
-  // A statement's bytes end where the next one's begin, or where the image does.
-  constexpr std::size_t MAX_SPAN = 256;
-  for (std::size_t i = 0; i < result.instructions.size(); ++i) {
-    Instruction& instruction = result.instructions[i];
-    std::size_t limit = MAX_SPAN;
-    if (i + 1 < result.instructions.size() && result.instructions[i + 1].address > instruction.address)
-      limit = std::min<std::size_t>(limit, result.instructions[i + 1].address - instruction.address);
-    while (instruction.span < limit && instruction.address + instruction.span < result.image.size() &&
-           result.image[instruction.address + instruction.span] >= 0)
-      ++instruction.span;
+  result.image.assign(0x10000, -1);
+  for (std::uint32_t runs = report.number(); runs > 0; --runs) {
+    std::uint32_t at = report.number();
+    for (char byte : report.text()) result.image[at++ & 0xFFFF] = static_cast<unsigned char>(byte);
   }
 
-  for (const Json& label : report.value("labels", Json::array())) {
+  std::uint32_t labels = report.number();
+  for (; labels > 0; --labels) {
     Symbol symbol;
-    symbol.name = label.value("name", "");
-    symbol.value = label.value("value", std::uint16_t{0});
+    symbol.name = std::string(report.text());
+    symbol.value = static_cast<std::uint16_t>(report.number());
     result.symbols.push_back(std::move(symbol));
   }
-  for (const Json& equate : report.value("equates", Json::array())) {
+  for (std::uint32_t equates = report.number(); equates > 0; --equates) {
     Symbol symbol;
-    symbol.name = equate.value("name", "");
+    symbol.name = std::string(report.text());
     symbol.label = false;
-    symbol.text = equate.value("text", "");
-    symbol.has_value = equate.contains("value");
-    symbol.value = equate.value("value", std::uint16_t{0});
+    symbol.text = std::string(report.text());
+    symbol.has_value = report.number() != 0;
+    symbol.value = static_cast<std::uint16_t>(report.number());
     result.symbols.push_back(std::move(symbol));
   }
+  result.completed = true;
 }
 
 }  // namespace
@@ -323,10 +461,14 @@ std::vector<std::string> assembly_arguments(const AssemblyInput& input) {
   return words;
 }
 
-AssemblyJob::~AssemblyJob() { abandon(); }
+AssemblyJob::~AssemblyJob() {
+  abandon();
+  reap(true);
+}
 
 bool AssemblyJob::start(AssemblyInput input) {
   abandon();
+  reap(false);
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return false;
   pid_t pid = ::fork();
@@ -351,7 +493,14 @@ bool AssemblyJob::start(AssemblyInput input) {
 bool AssemblyJob::collect(AssemblyResult& result) {
   if (pid_ <= 0) return true;
   char block[65536];
-  for (;;) {
+  // The report says its length first: once it is all there the child has
+  // nothing more to say, and its exit is waited for later.
+  auto complete = [this] {
+    std::uint32_t length = 0;
+    if (report_.size() >= sizeof length) std::memcpy(&length, report_.data(), sizeof length);
+    return report_.size() >= sizeof length && report_.size() >= length;
+  };
+  while (!complete()) {
     ssize_t got = ::read(fd_, block, sizeof block);
     if (got > 0) {
       report_.append(block, static_cast<std::size_t>(got));
@@ -363,18 +512,33 @@ bool AssemblyJob::collect(AssemblyResult& result) {
   }
   ::close(fd_);
   fd_ = -1;
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  bool reported = complete();
+  if (reported) {
+    exited_.push_back(pid_);
+  } else {
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
   }
   pid_ = -1;
+  reap(false);
   result = AssemblyResult();
   try {
-    if (!report_.empty()) fill_result(Json::from_msgpack(report_), input_, result);
+    if (reported) fill_result(report_, input_, result);
   } catch (const std::exception&) {
     result = AssemblyResult();
   }
   report_.clear();
+  report_.shrink_to_fit();
   return true;
+}
+
+void AssemblyJob::reap(bool wait) {
+  for (auto it = exited_.begin(); it != exited_.end();) {
+    pid_t done;
+    while ((done = ::waitpid(*it, nullptr, wait ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+    }
+    it = done == 0 ? it + 1 : exited_.erase(it);
+  }
 }
 
 void AssemblyJob::abandon() {

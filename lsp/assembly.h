@@ -7,9 +7,12 @@
 // globals, and a fatal end ends only the child.
 #pragma once
 #include <sys/types.h>
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lsp {
@@ -29,12 +32,30 @@ struct Message {
   bool warning = false;    // the server's own finding, which korvax does not count
 };
 
+// An instruction's bytes (an 8051 instruction has at most three), held in place.
+struct CodeBytes {
+  static constexpr std::size_t MAX = 3;
+  std::array<std::uint8_t, MAX> data{};
+  std::uint8_t count = 0;
+
+  [[nodiscard]] const std::uint8_t* begin() const { return data.data(); }
+  [[nodiscard]] const std::uint8_t* end() const { return data.data() + count; }
+  [[nodiscard]] std::size_t size() const { return count; }
+  [[nodiscard]] bool empty() const { return count == 0; }
+  std::uint8_t operator[](std::size_t i) const { return data[i]; }
+  void push_back(std::uint8_t byte) {
+    if (count < MAX) data[count++] = byte;
+  }
+};
+
+// Every instruction of a result names its file by a view of one of the
+// result's instruction_paths, so that thousands of them hold no copies.
 struct Instruction {
-  std::string path;
+  std::string_view path;
   std::uint32_t line = 0;
   std::uint16_t address = 0;
-  std::vector<std::uint8_t> bytes;  // as long as the form of the opcode at the address
-  std::size_t span = 0;             // bytes up to the next statement's address (db, dw)
+  CodeBytes bytes;       // as long as the form of the opcode at the address
+  std::size_t span = 0;  // bytes up to the next statement's address (db, dw)
 };
 
 struct Symbol {
@@ -51,6 +72,7 @@ struct AssemblyResult {
   bool fatal = false;      // the run ended early (re-open, hash table full, read error, bad chip)
   std::vector<Message> messages;
   std::vector<Instruction> instructions;  // in the map file's order
+  std::shared_ptr<const std::vector<std::string>> instruction_paths;  // what their paths view
   std::vector<int> image;                // the object file's byte at each address, -1 where none
   std::vector<Symbol> symbols;
   std::vector<std::string> files;  // every file the run read, absolute, in order of first opening
@@ -73,8 +95,10 @@ class AssemblyJob {
 
   // Forks the child; false when no child could be made.
   bool start(AssemblyInput input);
-  // The input of the last start, kept until the next one.
+  // The input of the last start, kept until the next one or its release.
   [[nodiscard]] const AssemblyInput& input() const { return input_; }
+  // Lets go of the input's texts once its result is read.
+  void release_input() { input_ = AssemblyInput(); }
   // The pipe to poll for the child's report, -1 when none is running.
   [[nodiscard]] int fd() const { return fd_; }
   [[nodiscard]] bool running() const { return pid_ > 0; }
@@ -85,8 +109,13 @@ class AssemblyJob {
   void abandon();
 
  private:
+  // Waits for the children that reported and exit on their own: those
+  // that are done, or all of them.
+  void reap(bool wait);
+
   pid_t pid_ = -1;
   int fd_ = -1;
+  std::vector<pid_t> exited_;
   std::string report_;
   AssemblyInput input_;
 };

@@ -47,26 +47,37 @@ constexpr BitOperand bit_operands[] = {
 // The texts the run read, each indexed once.
 class Texts {
  public:
+  struct File {
+    const std::string* text;
+    LineIndex index;
+  };
   explicit Texts(const RunText& source) : source_(source) {}
-  std::string_view line(const std::string& path, std::uint32_t number) {
+  const File& file(const std::string& path) {
+    if (last_ && *last_path_ == path) return *last_;
     auto found = indexes_.find(path);
     if (found == indexes_.end()) {
       const std::string* text = source_(path);
-      found = indexes_.emplace(path, std::make_pair(text, LineIndex(text ? *text : std::string()))).first;
+      found = indexes_.emplace(path, File{text, LineIndex(text ? *text : std::string())}).first;
     }
-    const auto& [text, index] = found->second;
-    if (!text || number == 0 || number > index.line_count()) return {};
-    return index.line_text(*text, number - 1);
+    last_path_ = &found->first;
+    last_ = &found->second;
+    return found->second;
+  }
+  std::string_view line(const std::string& path, std::uint32_t number) {
+    const File& found = file(path);
+    if (!found.text || number == 0 || number > found.index.line_count()) return {};
+    return found.index.line_text(*found.text, number - 1);
   }
   std::size_t line_count(const std::string& path) {
-    (void)line(path, 1);
-    const auto& [text, index] = indexes_.find(path)->second;
-    return text ? index.line_count() : 0;
+    const File& found = file(path);
+    return found.text ? found.index.line_count() : 0;
   }
 
  private:
   const RunText& source_;
-  std::map<std::string, std::pair<const std::string*, LineIndex>> indexes_;
+  std::map<std::string, File> indexes_;
+  const std::string* last_path_ = nullptr;
+  const File* last_ = nullptr;
 };
 
 std::string place(const std::string& path, const std::string& main, std::uint32_t line) {
@@ -108,10 +119,124 @@ std::uint8_t role_of(std::int16_t position) {
                                                                                : 0;
 }
 
+}  // namespace
+
+namespace {
+
+// The facts of one line that holds a statement, its words appended to `facts`.
+LineFacts read_line(std::string_view line, std::string_view code, TextFacts& facts) {
+  LineFacts at;
+  at.length = static_cast<std::uint32_t>(line.size());
+  at.hash = std::hash<std::string_view>()(line);
+  if (code.find('#') != std::string_view::npos)
+    if (std::optional<std::string> included = include_name(line)) {
+      at.include = static_cast<std::int32_t>(facts.includes.size());
+      facts.includes.push_back(std::move(*included));
+      return at;
+    }
+  StatementWords words = statement_words(line);
+  if (std::optional<Definition> defined = definition_on(line, words)) {
+    at.defines = true;
+    at.definition = Span::of(defined->name);
+    at.equate = defined->equate;
+  }
+  std::optional<Keyword> keyword = keyword_of(line, words);
+  if (keyword) {
+    at.keyword = keyword->position;
+    at.mnemonic = keyword->mnemonic;
+  }
+  if (keyword && keyword->mnemonic) {
+    std::uint8_t role = role_of(keyword->position);
+    bool word_operand = false;
+    if (role & (ROLE_BITS | ROLE_MOV)) {
+      std::vector<Operand> operands = operands_after(line, keyword->range.end);
+      // mov takes a bit only beside C.
+      bool beside_c = operands.size() == 2 && (folded(operands[0].text) == "c" || folded(operands[1].text) == "c");
+      at.bit_operand = (role & ROLE_BITS) && (!(role & ROLE_MOV) || beside_c);
+      word_operand = (role & ROLE_MOV) && !operands.empty() && folded(operands[0].text) == "dptr";
+    }
+    at.takes_byte = !word_operand && !(role & ROLE_TARGET);
+  }
+  at.operands_from = static_cast<std::uint32_t>(keyword ? keyword->range.end : 0);
+  at.words_begin = static_cast<std::uint32_t>(facts.words.size());
+  for_each_name_word(line, [&](WordRange range) { facts.words.push_back(Span::of(range)); });
+  at.words_end = static_cast<std::uint32_t>(facts.words.size());
+  return at;
+}
+
+// A line of `before` taken over as it is, at its new place.
+void keep_line(const LineFacts& old, const TextFacts& before, std::uint32_t number, std::uint32_t start,
+               TextFacts& facts) {
+  LineFacts at = old;
+  at.number = number;
+  at.start = start;
+  if (old.include >= 0) {
+    at.include = static_cast<std::int32_t>(facts.includes.size());
+    facts.includes.push_back(before.includes[static_cast<std::size_t>(old.include)]);
+  }
+  at.words_begin = static_cast<std::uint32_t>(facts.words.size());
+  facts.words.insert(facts.words.end(), before.words.begin() + old.words_begin, before.words.begin() + old.words_end);
+  at.words_end = static_cast<std::uint32_t>(facts.words.size());
+  facts.lines.push_back(at);
+}
+
+}  // namespace
+
+std::shared_ptr<const TextFacts> read_text_facts(const std::string& text, const TextFacts* before) {
+  auto facts = std::make_shared<TextFacts>();
+  LineIndex index(text);
+  // The lines that hold a statement, and the hash of each.
+  struct Place {
+    std::uint32_t number;
+    std::uint32_t start;
+    std::uint32_t length;
+    std::size_t hash;
+  };
+  std::vector<Place> places;
+  places.reserve(before ? before->lines.size() + 16 : index.line_count());
+  for (std::size_t number = 1; number <= index.line_count(); ++number) {
+    std::string_view line = index.line_text(text, number - 1);
+    std::string_view code = code_part(line);
+    if (code.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    places.push_back({static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(index.line_start(number - 1)),
+                      static_cast<std::uint32_t>(line.size()), before ? std::hash<std::string_view>()(line) : 0});
+  }
+  // The lines an edit left alone, at the start and at the end, keep their facts.
+  std::size_t head = 0;
+  std::size_t tail = 0;
+  if (before) {
+    auto same = [&](const Place& place, const LineFacts& old) {
+      return place.length == old.length && place.hash == old.hash;
+    };
+    const std::vector<LineFacts>& old = before->lines;
+    while (head < places.size() && head < old.size() && same(places[head], old[head])) ++head;
+    while (tail < places.size() - head && tail < old.size() - head &&
+           same(places[places.size() - 1 - tail], old[old.size() - 1 - tail]))
+      ++tail;
+  }
+  facts->lines.reserve(places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const Place& place = places[i];
+    if (i < head || i >= places.size() - tail) {
+      std::size_t old = i < head ? i : before->lines.size() - (places.size() - i);
+      keep_line(before->lines[old], *before, place.number, place.start, *facts);
+      continue;
+    }
+    std::string_view line = std::string_view(text).substr(place.start, place.length);
+    LineFacts at = read_line(line, code_part(line), *facts);
+    at.number = place.number;
+    at.start = place.start;
+    facts->lines.push_back(at);
+  }
+  return facts;
+}
+
+namespace {
+
 class Findings {
  public:
-  Findings(AssemblyResult& result, const std::string& main, const RunText& text)
-      : result_(result), main_(main), texts_(text), names_(&result), table_(chip_table(result.chip)) {}
+  Findings(AssemblyResult& result, const std::string& main, const RunText& text, const FactsSource& facts)
+      : result_(result), main_(main), texts_(text), facts_(facts), names_(&result), table_(chip_table(result.chip)) {}
 
   void run() {
     for (Message& message : result_.messages) detail(message);
@@ -209,7 +334,7 @@ class Findings {
   const Instruction* instruction_at(const std::string& path, std::uint32_t line) {
     if (by_line_.empty())
       for (const Instruction& instruction : result_.instructions)
-        by_line_.emplace(std::make_pair(instruction.path, instruction.line), &instruction);
+        by_line_.emplace(std::make_pair(std::string(instruction.path), instruction.line), &instruction);
     auto found = by_line_.find({path, line});
     return found == by_line_.end() ? nullptr : found->second;
   }
@@ -221,57 +346,53 @@ class Findings {
   }
 
   // One walk over every line the run read: the definitions, the #include
-  // lines, the uses of the names, and the bit operands.
+  // lines, the uses of the names, and the bit operands. What the lines say
+  // without the assembly comes from facts read before, where there are some.
   void scan() {
     const std::string folder = folder_of(main_);
     for (const std::string& path : result_.files) {
-      std::size_t count = texts_.line_count(path);
-      for (std::uint32_t number = 1; number <= count; ++number) {
-        std::string_view line = texts_.line(path, number);
-        std::string_view code = code_part(line);
-        if (code.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-        if (code.find('#') != std::string_view::npos)
-          if (std::optional<std::string> included = include_name(line)) {
-            std::string name = normalize_path(*included, folder);
-            if (name != path) included_at_.emplace(name, std::make_pair(path, number));
-            continue;
-          }
-        StatementWords words = statement_words(line);
-        std::optional<Definition> defined = definition_on(line, words);
-        if (defined) {
+      const TextFacts* facts = facts_ ? facts_(path) : nullptr;
+      std::shared_ptr<const TextFacts> read_now;
+      const Texts::File& file = texts_.file(path);
+      if (!file.text) continue;
+      if (!facts) {
+        read_now = read_text_facts(*file.text);
+        facts = read_now.get();
+      }
+      for (const LineFacts& at : facts->lines) {
+        std::string_view line = std::string_view(*file.text).substr(at.start, at.length);
+        std::uint32_t number = at.number;
+        if (at.include >= 0) {
+          std::string name = normalize_path(facts->includes[static_cast<std::size_t>(at.include)], folder);
+          if (name != path) included_at_.emplace(name, std::make_pair(path, number));
+          continue;
+        }
+        if (at.defines) {
           // Only names the tables hold: a line whose first word is no name is no definition.
-          const Symbol* symbol = names_.find_held(text_of(line, defined->name));
-          if (symbol && symbol->label == !defined->equate)
-            definitions_[symbol].push_back({path, number, std::string(text_of(line, defined->name))});
+          std::string_view name = text_of(line, at.definition.range());
+          const Symbol* symbol = names_.find_held(name);
+          if (symbol && symbol->label == !at.equate) definitions_[symbol].push_back({path, number, std::string(name)});
         }
-        std::optional<Keyword> keyword = keyword_of(line, words);
-        bool takes_byte = false;
-        if (keyword && keyword->mnemonic) {
-          std::uint8_t role = role_of(keyword->position);
-          bool word_operand = false;
-          if (role & (ROLE_BITS | ROLE_MOV)) {
-            std::vector<Operand> operands = operands_after(line, keyword->range.end);
-            if (role & ROLE_BITS) check_bit_operand(path, number, *keyword, operands);
-            word_operand = (role & ROLE_MOV) && !operands.empty() && folded(operands[0].text) == "dptr";
-          }
-          takes_byte = !word_operand && !(role & ROLE_TARGET);
+        if (at.bit_operand) {
+          std::optional<Keyword> keyword = keyword_of(line);
+          if (keyword) check_bit_operand(path, number, *keyword, operands_after(line, keyword->range.end));
         }
-        std::size_t operands_from = keyword ? keyword->range.end : 0;
-        for (WordRange range : name_words(line)) {
+        for (std::uint32_t i = at.words_begin; i < at.words_end; ++i) {
+          WordRange range = facts->words[i].range();
           const Symbol* symbol = names_.find(text_of(line, range));
           if (!symbol) continue;
-          bool definition = defined && defined->name.start == range.start;
+          bool definition = at.defines && at.definition.start == range.start;
           if (symbol->label) {
-            if (definition && !defined->equate)
+            if (definition && !at.equate)
               label_definitions_.emplace_back(path, number, symbol);
             else
               ++label_uses_[symbol];
-          } else if (definition && defined->equate) {
+          } else if (definition && at.equate) {
             equate_definitions_[symbol].push_back({path, number, symbol->name});
-          } else if (symbol->has_value && symbol->value > 0xFF && range.start >= operands_from) {
+          } else if (symbol->has_value && symbol->value > 0xFF && range.start >= at.operands_from) {
             auto& uses = equate_uses_[symbol];
             ++uses.first;
-            if (takes_byte) ++uses.second;
+            if (at.takes_byte) ++uses.second;
           }
         }
       }
@@ -305,15 +426,38 @@ class Findings {
     }
   }
 
+  // A line whose keyword is a directive (db, dw and the like), from the
+  // facts read before where there are some.
+  bool is_directive_line(std::string_view path, std::uint32_t number) {
+    if (!last_lines_ || *last_lines_path_ != path) {
+      auto found = lines_by_number_.find(path);
+      if (found == lines_by_number_.end()) {
+        std::vector<const LineFacts*> lines;
+        if (const TextFacts* facts = facts_ ? facts_(std::string(path)) : nullptr) {
+          lines.assign(facts->lines.empty() ? 0 : facts->lines.back().number + 1, nullptr);
+          for (const LineFacts& at : facts->lines) lines[at.number] = &at;
+          lines.push_back(nullptr);  // marks the facts as there, also for an empty text
+        }
+        found = lines_by_number_.emplace(std::string(path), std::move(lines)).first;
+      }
+      last_lines_path_ = &found->first;
+      last_lines_ = &found->second;
+    }
+    if (last_lines_->empty()) {
+      std::optional<Keyword> keyword = keyword_of(texts_.line(std::string(path), number));
+      return keyword && !keyword->mnemonic;
+    }
+    const LineFacts* at = number < last_lines_->size() ? (*last_lines_)[number] : nullptr;
+    return at && at->keyword >= 0 && !at->mnemonic;
+  }
+
   void warn_overlaps() {
     std::vector<const Instruction*> owner(ADDRESS_SPACE, nullptr);
     for (const Instruction& instruction : result_.instructions) {
-      std::string_view line = texts_.line(instruction.path, instruction.line);
-      std::optional<Keyword> keyword = keyword_of(line);
-      bool data = keyword && !keyword->mnemonic;
+      bool data = is_directive_line(instruction.path, instruction.line);
       std::size_t length = data ? instruction.span : instruction.bytes.size();
       if (instruction.address + length > ADDRESS_SPACE)
-        warn(instruction.path, instruction.line,
+        warn(std::string(instruction.path), instruction.line,
              "Code Wraps: the bytes from " + hex(instruction.address, 4) + " run past FFFFh to 0000h");
       const Instruction* earlier = nullptr;
       for (std::size_t i = 0; i < length; ++i) {
@@ -322,9 +466,9 @@ class Findings {
         slot = &instruction;
       }
       if (earlier)
-        warn(instruction.path, instruction.line,
+        warn(std::string(instruction.path), instruction.line,
              "Overlapping Code: " + hex(instruction.address, 4) + " already holds the code of " +
-                 place(earlier->path, main_, earlier->line));
+                 place(std::string(earlier->path), main_, earlier->line));
     }
   }
 
@@ -356,9 +500,13 @@ class Findings {
   AssemblyResult& result_;
   const std::string& main_;
   Texts texts_;
+  const FactsSource& facts_;
   SymbolIndex names_;
   const SfrTable& table_;
   std::map<std::pair<std::string, std::uint32_t>, const Instruction*> by_line_;
+  std::map<std::string, std::vector<const LineFacts*>, std::less<>> lines_by_number_;  // by path, empty without facts
+  const std::string* last_lines_path_ = nullptr;
+  const std::vector<const LineFacts*>* last_lines_ = nullptr;
   // What scan() finds.
   std::map<const Symbol*, std::vector<Place>> definitions_;
   std::map<std::string, std::pair<std::string, std::uint32_t>> included_at_;  // file -> includer, line
@@ -370,8 +518,8 @@ class Findings {
 
 }  // namespace
 
-void add_findings(AssemblyResult& result, const std::string& main, const RunText& text) {
-  Findings(result, main, text).run();
+void add_findings(AssemblyResult& result, const std::string& main, const RunText& text, const FactsSource& facts) {
+  Findings(result, main, text, facts).run();
 }
 
 }  // namespace lsp

@@ -1,6 +1,7 @@
 #include "lsp/documents.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lsp {
 
@@ -35,10 +36,42 @@ bool unreserved(unsigned char c) {
 
 }  // namespace
 
+namespace {
+
+// The starts of the lines that begin after each LF of `text`, as offsets from `base`.
+void add_line_starts(std::string_view text, std::size_t base, std::vector<std::uint32_t>& starts) {
+  const char* from = text.data();
+  const char* end = from + text.size();
+  while (const void* found = from < end ? std::memchr(from, '\n', static_cast<std::size_t>(end - from)) : nullptr) {
+    from = static_cast<const char*>(found) + 1;
+    starts.push_back(static_cast<std::uint32_t>(base + static_cast<std::size_t>(from - text.data())));
+  }
+}
+
+}  // namespace
+
 LineIndex::LineIndex(const std::string& text) {
+  starts_.reserve(text.size() / 32 + 1);
   starts_.push_back(0);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n') starts_.push_back(i + 1);
+  add_line_starts(text, 0, starts_);
+}
+
+void LineIndex::replace(std::size_t start, std::size_t removed, std::string_view inserted) {
+  // The lines that start inside the replaced bytes go, those of the new
+  // text come in their place, and every later start moves by the difference.
+  auto first = std::upper_bound(starts_.begin(), starts_.end(), start);
+  auto last = std::upper_bound(first, starts_.end(), start + removed);
+  std::vector<std::uint32_t> added;
+  add_line_starts(inserted, start, added);
+  std::ptrdiff_t after = last - starts_.begin();
+  auto gone = last - first;
+  std::ptrdiff_t at = first - starts_.begin();
+  std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(added.size()) - gone;
+  if (shift > 0) starts_.insert(last, static_cast<std::size_t>(shift), 0);
+  if (shift < 0) starts_.erase(first, first + (-shift));
+  std::copy(added.begin(), added.end(), starts_.begin() + at);
+  auto delta = static_cast<std::uint32_t>(inserted.size() - removed);  // wraps for a shorter text, as meant
+  for (auto it = starts_.begin() + after + shift; it != starts_.end(); ++it) *it += delta;
 }
 
 std::size_t LineIndex::line_start(std::size_t line) const {
@@ -152,6 +185,7 @@ Document& DocumentStore::open(const std::string& uri, std::string text, long lon
   document.path = uri_to_path(uri).value_or("");
   document.text = std::move(text);
   document.version = version;
+  document.revision = ++revisions_;
   document.lines = LineIndex(document.text);
   return document;
 }
@@ -204,6 +238,8 @@ bool DocumentStore::change(const std::string& uri, const Json& changes, long lon
       if (!start || !end) return fail("a change's range is malformed");
       if (*end < *start) return fail("a change's range ends before it starts");
       text.replace(*start, *end - *start, replacement);
+      lines.replace(*start, *end - *start, replacement);
+      continue;
     }
     lines = LineIndex(text);
   }
@@ -212,6 +248,7 @@ bool DocumentStore::change(const std::string& uri, const Json& changes, long lon
     document.lines = std::move(copy_lines);
   }
   document.version = version;
+  document.revision = ++revisions_;
   return true;
 }
 

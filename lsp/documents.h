@@ -4,9 +4,11 @@
 // file URIs and paths.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lsp/protocol.h"
@@ -18,6 +20,9 @@ namespace lsp {
 class LineIndex {
  public:
   explicit LineIndex(const std::string& text);
+  // Follows a replacement of `removed` bytes at `start` by `inserted`
+  // without reading the rest of the text again.
+  void replace(std::size_t start, std::size_t removed, std::string_view inserted);
   [[nodiscard]] std::size_t line_count() const { return starts_.size(); }
   // Byte offset of the line's first character; the text's end past the last.
   [[nodiscard]] std::size_t line_start(std::size_t line) const;
@@ -25,7 +30,7 @@ class LineIndex {
   [[nodiscard]] std::string_view line_text(const std::string& text, std::size_t line) const;
 
  private:
-  std::vector<std::size_t> starts_;
+  std::vector<std::uint32_t> starts_;  // a document's size stays far below 4 GiB (the reader takes 64 MiB)
 };
 
 // Byte offset of a protocol position (line, UTF-16 character) in `text`; a
@@ -48,6 +53,7 @@ struct Document {
   std::string path;  // normalized; empty for a URI that is no file
   std::string text;
   long long version = 0;
+  std::uint64_t revision = 0;  // the store's count of texts, new at every open and change
   LineIndex lines{std::string()};
 };
 
@@ -68,6 +74,7 @@ class DocumentStore {
 
  private:
   std::map<std::string, Document> documents_;  // by URI
+  std::uint64_t revisions_ = 0;
 };
 
 }  // namespace lsp

@@ -1,6 +1,7 @@
 #include "lsp/features.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -27,6 +28,8 @@ constexpr std::size_t COMMENT_COLUMN = 32;
 // Lines the formatter leaves alone: the assembler reads a line in pieces of
 // 255 characters, and a longer formatted line would be read differently.
 constexpr std::size_t MAX_FORMATTED_LINE = 250;
+// The longest operand word ("@a+dptr"): a longer word is no register.
+constexpr std::size_t MAX_OPERAND_WORD = 7;
 
 // The protocol's kinds that the server uses.
 enum CompletionKind : int {
@@ -101,9 +104,32 @@ Json range_json(std::string_view line, std::size_t line_number, WordRange range)
           {"end", {{"line", line_number}, {"character", utf16_column(line, range.end)}}}};
 }
 
+// range_json's value, written.
+void write_range(JsonWriter& out, std::string_view line, std::size_t line_number, WordRange range) {
+  out.begin_object();
+  out.key("end").begin_object().field("character", utf16_column(line, range.end)).field("line", line_number).end_object();
+  out.key("start").begin_object().field("character", utf16_column(line, range.start)).field("line", line_number).end_object();
+  out.end_object();
+}
+
 Json text_edit(std::string_view line, std::size_t number, WordRange range, const std::string& text) {
   return {{"range", range_json(line, number, range)}, {"newText", text}};
 }
+
+// The line index of a file's text: the caller's when it keeps one, else
+// made here for the request.
+class IndexedLines {
+ public:
+  IndexedLines(const Program& program, const std::string& path, const std::string& text) {
+    if (program.lines) index_ = program.lines(path);
+    if (!index_) index_ = &own_.emplace(text);
+  }
+  [[nodiscard]] const LineIndex& index() const { return *index_; }
+
+ private:
+  std::optional<LineIndex> own_;
+  const LineIndex* index_ = nullptr;
+};
 
 // The files of the program, each once: the main file first, then the
 // included ones in order of opening; the requested file when no assembly
@@ -123,16 +149,32 @@ std::vector<std::string> program_files(const Program& program, const std::string
 template <typename Visit>
 void for_each_occurrence(const Program& program, const std::vector<std::string>& files, const Symbol& symbol,
                          Visit visit) {
+  bool case_sensitive = program.result->case_sensitive;
   for (const std::string& path : files) {
     const std::string* text = program.text(path);
     if (!text) continue;
-    LineIndex index(*text);
+    // The lines' words read before, where the caller keeps them.
+    if (const TextFacts* facts = program.facts ? program.facts(path) : nullptr) {
+      for (const LineFacts& at : facts->lines) {
+        std::string_view content = std::string_view(*text).substr(at.start, at.length);
+        auto visit_word = [&](WordRange word) {
+          if (!same_name(text_of(content, word), symbol.name, case_sensitive)) return;
+          bool is_definition = at.defines && at.definition.start == word.start && at.equate == !symbol.label;
+          visit(path, content, at.number - 1, word, is_definition);
+        };
+        if (at.include >= 0) for_each_name_word(content, visit_word);
+        for (std::uint32_t i = at.words_begin; i < at.words_end; ++i) visit_word(facts->words[i].range());
+      }
+      continue;
+    }
+    IndexedLines lines_of_text(program, path, *text);
+    const LineIndex& index = lines_of_text.index();
     for (std::size_t line = 0; line < index.line_count(); ++line) {
       std::string_view content = index.line_text(*text, line);
       std::optional<Definition> defined;
       bool looked = false;
       for (WordRange word : name_words(content)) {
-        if (!same_name(text_of(content, word), symbol.name, program.result->case_sensitive)) continue;
+        if (!same_name(text_of(content, word), symbol.name, case_sensitive)) continue;
         if (!looked) defined = definition_on(content);
         looked = true;
         bool is_definition = defined && defined->name.start == word.start && defined->equate == !symbol.label;
@@ -151,7 +193,8 @@ struct WordAt {
 std::optional<WordAt> word_under(const Program& program, const Position& at) {
   const std::string* text = program.text(at.path);
   if (!text) return std::nullopt;
-  LineIndex index(*text);
+  IndexedLines lines_of_text(program, at.path, *text);
+  const LineIndex& index = lines_of_text.index();
   if (at.line >= index.line_count()) return std::nullopt;
   WordAt found;
   found.line = std::string(index.line_text(*text, at.line));
@@ -171,7 +214,8 @@ struct LineAt {
 std::optional<LineAt> line_under(const Program& program, const Position& at) {
   const std::string* text = program.text(at.path);
   if (!text) return std::nullopt;
-  LineIndex index(*text);
+  IndexedLines lines_of_text(program, at.path, *text);
+  const LineIndex& index = lines_of_text.index();
   if (at.line >= index.line_count()) return std::nullopt;
   LineAt found{std::string(index.line_text(*text, at.line)), 0};
   found.column = offset_of(*text, index, at.line, at.character) - index.line_start(at.line);
@@ -251,7 +295,7 @@ bool is_data_line(std::string_view line) {
 // The bytes a line put into the code: an instruction's as its opcode's form
 // is long, a db or dw line's up to the next statement's address.
 std::vector<std::uint8_t> line_bytes(const Program& program, const Instruction& instruction, bool data) {
-  if (!data) return instruction.bytes;
+  if (!data) return std::vector<std::uint8_t>(instruction.bytes.begin(), instruction.bytes.end());
   std::vector<std::uint8_t> bytes;
   const std::vector<int>& image = program.result->image;
   for (std::size_t i = 0; i < instruction.span && i < MAX_SHOWN_DATA_BYTES + 1; ++i) {
@@ -350,12 +394,62 @@ Json location(const std::string& path, std::string_view line, std::size_t number
 }
 
 // The instructions of one file by line (1-based), in one walk.
-std::map<std::uint32_t, const Instruction*> instructions_of(const Program& program, const std::string& path) {
-  std::map<std::uint32_t, const Instruction*> lines;
+std::vector<std::pair<std::uint32_t, const Instruction*>> instructions_of(const Program& program,
+                                                                         const std::string& path) {
+  std::vector<std::pair<std::uint32_t, const Instruction*>> lines;
   if (!program.result) return lines;
   for (const Instruction& instruction : program.result->instructions)
-    if (instruction.path == path) lines.emplace(instruction.line, &instruction);
+    if (instruction.path == path) lines.emplace_back(instruction.line, &instruction);
+  // By line, the first instruction of a line standing for it.
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  lines.erase(std::unique(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              lines.end());
   return lines;
+}
+
+// A line's definition and keyword: from the caller's facts of the file,
+// else read from the line.
+class LineReader {
+ public:
+  struct KeywordAt {
+    std::int16_t position = -1;  // in mnemonic_table or directive_table; -1 for none
+    bool mnemonic = false;
+    std::size_t end = 0;  // where the keyword ends
+  };
+  LineReader(const Program& program, const std::string& path, const LineIndex& index)
+      : facts_(program.facts ? program.facts(path) : nullptr) {
+    if (!facts_) return;
+    by_line_.assign(index.line_count(), nullptr);
+    for (const LineFacts& at : facts_->lines)
+      if (at.number - 1 < by_line_.size()) by_line_[at.number - 1] = &at;
+  }
+  [[nodiscard]] std::optional<Definition> definition(std::string_view content, std::size_t line) const {
+    if (!facts_) return definition_on(content);
+    const LineFacts* at = line < by_line_.size() ? by_line_[line] : nullptr;
+    if (!at || !at->defines) return std::nullopt;
+    return Definition{at->definition.range(), at->equate};
+  }
+  [[nodiscard]] KeywordAt keyword(std::string_view content, std::size_t line) const {
+    if (!facts_) {
+      std::optional<Keyword> keyword = keyword_of(content);
+      return keyword ? KeywordAt{keyword->position, keyword->mnemonic, keyword->range.end} : KeywordAt{};
+    }
+    const LineFacts* at = line < by_line_.size() ? by_line_[line] : nullptr;
+    return at ? KeywordAt{at->keyword, at->mnemonic, at->operands_from} : KeywordAt{};
+  }
+
+ private:
+  const TextFacts* facts_;
+  std::vector<const LineFacts*> by_line_;
+};
+
+std::int16_t mnemonic_at(const char* word) { return mnemonic_table.lookup(word); }
+std::int16_t directive_at(const char* word) { return directive_table.lookup(word); }
+
+bool is_data_keyword(const LineReader::KeywordAt& keyword) {
+  static const std::int16_t db = directive_at("db");
+  static const std::int16_t dw = directive_at("dw");
+  return keyword.position >= 0 && !keyword.mnemonic && (keyword.position == db || keyword.position == dw);
 }
 
 std::string main_file(const Program& program, const std::string& fallback) {
@@ -691,33 +785,50 @@ template <typename Visit>
 void for_each_definition(const Program& program, const SymbolIndex& names, const std::string& path, Visit visit) {
   const std::string* text = path.empty() ? nullptr : program.text(path);
   if (!text) return;
-  LineIndex index(*text);
+  auto visit_line = [&](std::string_view content, std::size_t line, const Definition& defined) {
+    std::string name(text_of(content, defined.name));
+    const Symbol* symbol = names.find(name);
+    if (program.result && (!symbol || symbol->label == defined.equate)) return;
+    visit(content, line, defined, name, symbol);
+  };
+  if (const TextFacts* facts = program.facts ? program.facts(path) : nullptr) {
+    for (const LineFacts& at : facts->lines)
+      if (at.defines)
+        visit_line(std::string_view(*text).substr(at.start, at.length), at.number - 1, Definition{at.definition.range(), at.equate});
+    return;
+  }
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
   for (std::size_t line = 0; line < index.line_count(); ++line) {
     std::string_view content = index.line_text(*text, line);
-    std::optional<Definition> defined = definition_on(content);
-    if (!defined) continue;
-    std::string name(text_of(content, defined->name));
-    const Symbol* symbol = names.find(name);
-    if (program.result && (!symbol || symbol->label == defined->equate)) continue;
-    visit(content, line, *defined, name, symbol);
+    if (std::optional<Definition> defined = definition_on(content)) visit_line(content, line, *defined);
   }
 }
 
 }  // namespace
 
-Json document_symbols(const Program& program, const std::string& path) {
-  Json symbols = Json::array();
+std::string document_symbols_text(const Program& program, const std::string& path) {
+  JsonWriter out;
+  out.begin_array();
   for_each_definition(program, SymbolIndex(program.result), path,
                       [&](std::string_view content, std::size_t line, const Definition& defined,
                           const std::string& name, const Symbol* symbol) {
-                        Json range = range_json(content, line, {0, content.size()});
-                        symbols.push_back({{"name", name},
-                                           {"detail", symbol ? symbol_value_text(*symbol) : ""},
-                                           {"kind", defined.equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION},
-                                           {"range", range},
-                                           {"selectionRange", range_json(content, line, defined.name)}});
+                        out.begin_object();
+                        out.field("detail", symbol ? symbol_value_text(*symbol) : "");
+                        out.field("kind", defined.equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION);
+                        out.field("name", name);
+                        out.key("range");
+                        write_range(out, content, line, {0, content.size()});
+                        out.key("selectionRange");
+                        write_range(out, content, line, defined.name);
+                        out.end_object();
                       });
-  return symbols;
+  out.end_array();
+  return out.take();
+}
+
+Json document_symbols(const Program& program, const std::string& path) {
+  return Json::parse(document_symbols_text(program, path));
 }
 
 void workspace_symbols(const Program& program, const std::string& query, Json& symbols) {
@@ -736,14 +847,16 @@ void workspace_symbols(const Program& program, const std::string& query, Json& s
                         });
 }
 
-Json folding_ranges(const Program& program, const std::string& path) {
-  Json ranges = Json::array();
+std::string folding_ranges_text(const Program& program, const std::string& path) {
+  JsonWriter ranges;
+  ranges.begin_array();
   const std::string* text = program.text(path);
-  if (!text) return ranges;
-  LineIndex index(*text);
+  if (!text) return "[]";
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
   std::size_t count = index.line_count();
   auto fold = [&](std::size_t first, std::size_t last, const char* kind) {
-    if (last > first) ranges.push_back({{"startLine", first}, {"endLine", last}, {"kind", kind}});
+    if (last > first) ranges.begin_object().field("endLine", last).field("kind", kind).field("startLine", first).end_object();
   };
   std::optional<std::size_t> comments;  // first line of the comment block
   std::optional<std::size_t> section;   // the label line the section starts at
@@ -765,7 +878,12 @@ Json folding_ranges(const Program& program, const std::string& path) {
     }
     if (!blank_code) last_code = line;
   }
-  return ranges;
+  ranges.end_array();
+  return ranges.take();
+}
+
+Json folding_ranges(const Program& program, const std::string& path) {
+  return Json::parse(folding_ranges_text(program, path));
 }
 
 namespace {
@@ -825,25 +943,35 @@ std::string formatted_line(std::string_view line) {
 
 }  // namespace
 
-Json formatting(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
-  Json edits = Json::array();
+std::string formatting_text(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
   const std::string* text = program.text(path);
-  if (!text) return edits;
-  LineIndex index(*text);
+  if (!text) return "[]";
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
+  JsonWriter edits;
+  edits.begin_array();
   for (std::size_t line = first; line <= last && line < index.line_count(); ++line) {
     std::string_view content = index.line_text(*text, line);
     if (content.size() > MAX_FORMATTED_LINE) continue;
     std::string formatted = formatted_line(content);
-    if (formatted != content) edits.push_back(text_edit(content, line, {0, content.size()}, formatted));
+    if (formatted == content) continue;
+    edits.begin_object().field("newText", formatted).key("range");
+    write_range(edits, content, line, {0, content.size()});
+    edits.end_object();
   }
-  return edits;
+  edits.end_array();
+  return edits.take();
+}
+
+Json formatting(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
+  return Json::parse(formatting_text(program, path, first, last));
 }
 
 namespace {
 
-int cycles_of(const Instruction& instruction, std::string_view line) {
+int cycles_of(const Instruction& instruction, const LineReader::KeywordAt& keyword) {
   const InstructionForm* form = form_of(instruction);
-  return form && !is_data_line(line) ? form->cycles : 0;
+  return form && !is_data_keyword(keyword) ? form->cycles : 0;
 }
 
 }  // namespace
@@ -852,9 +980,12 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
   Json hints = Json::array();
   const std::string* text = program.text(path);
   if (!text || !program.result) return hints;
-  LineIndex index(*text);
-  std::map<std::uint32_t, const Instruction*> lines = instructions_of(program, path);
-  SymbolIndex names(program.result);
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
+  auto lines = instructions_of(program, path);
+  LineReader reader(program, path, index);
+  static const std::int16_t djnz = mnemonic_at("djnz");
+  static const std::int16_t cjne = mnemonic_at("cjne");
   // The cycles from each label's line on, for the loops that branch back.
   std::map<std::string, std::pair<std::size_t, int>> loop_starts;  // label -> (line, cycles before it)
   int running = 0;
@@ -862,9 +993,10 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
     std::size_t line = number - 1;
     if (line >= index.line_count()) continue;
     std::string_view content = index.line_text(*text, line);
-    if (std::optional<Definition> defined = definition_on(content); defined && !defined->equate)
+    if (std::optional<Definition> defined = reader.definition(content, line); defined && !defined->equate)
       loop_starts[folded(text_of(content, defined->name))] = {line, running};
-    int cycles = cycles_of(*instruction, content);
+    LineReader::KeywordAt keyword = reader.keyword(content, line);
+    int cycles = cycles_of(*instruction, keyword);
     running += cycles;
     if (line < first || line > last) continue;
     hints.push_back({{"position", {{"line", line}, {"character", 0}}},
@@ -873,9 +1005,8 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
                      {"paddingRight", true}});
     std::string end_label;
     if (program.cycle_hints && cycles > 0) end_label = std::to_string(cycles) + (cycles == 1 ? " cycle" : " cycles");
-    std::optional<Keyword> keyword = keyword_of(content);
-    if (keyword && (keyword->word == "djnz" || keyword->word == "cjne")) {
-      std::vector<Operand> operands = operands_after(content, keyword->range.end);
+    if (keyword.mnemonic && (keyword.position == djnz || keyword.position == cjne)) {
+      std::vector<Operand> operands = operands_after(content, keyword.end);
       auto start = operands.empty() ? loop_starts.end() : loop_starts.find(folded(operands.back().text));
       if (start != loop_starts.end() && start->second.first <= line) {
         int pass = running - start->second.second;
@@ -887,62 +1018,76 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
                        {"label", end_label},
                        {"paddingLeft", true}});
   }
-  (void)names;
   return hints;
 }
 
-Json code_lenses(const Program& program, const std::string& path) {
-  Json lenses = Json::array();
+std::string code_lenses_text(const Program& program, const std::string& path) {
   const std::string* text = program.text(path);
-  if (!text || !program.result) return lenses;
-  LineIndex index(*text);
-  std::map<std::uint32_t, const Instruction*> lines = instructions_of(program, path);
+  if (!text || !program.result) return "[]";
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
+  LineReader reader(program, path, index);
   // Walked backwards: the cycles from each line to the next ret or reti,
   // while the lines run straight into one.
   bool reaches_return = false;
   int to_return = 0;
   std::vector<std::pair<std::size_t, int>> found;  // label line, cycles
-  std::map<std::uint32_t, int> cycles_at;
-  for (const auto& [number, instruction] : lines)
-    if (number - 1 < index.line_count()) cycles_at[number - 1] = cycles_of(*instruction, index.line_text(*text, number - 1));
+  std::vector<int> cycles_at(index.line_count(), -1);
+  for (const auto& [number, instruction] : instructions_of(program, path))
+    if (number - 1 < index.line_count())
+      cycles_at[number - 1] = cycles_of(*instruction, reader.keyword(index.line_text(*text, number - 1), number - 1));
+  static const std::int16_t returns[] = {mnemonic_at("ret"), mnemonic_at("reti")};
+  static const std::int16_t jumps[] = {mnemonic_at("ljmp"), mnemonic_at("sjmp"), mnemonic_at("ajmp"), mnemonic_at("jmp")};
+  auto is_one_of = [](const LineReader::KeywordAt& keyword, const auto& list) {
+    return keyword.mnemonic && std::find(std::begin(list), std::end(list), keyword.position) != std::end(list);
+  };
   for (std::size_t line = index.line_count(); line-- > 0;) {
     std::string_view content = index.line_text(*text, line);
-    std::optional<Keyword> keyword = keyword_of(content);
-    auto cycles = cycles_at.find(static_cast<std::uint32_t>(line));
-    if (keyword && (keyword->word == "ret" || keyword->word == "reti")) {
+    LineReader::KeywordAt keyword = reader.keyword(content, line);
+    if (is_one_of(keyword, returns)) {
       reaches_return = true;
       to_return = 0;
     }
-    if (reaches_return && cycles != cycles_at.end()) to_return += cycles->second;
+    if (reaches_return && cycles_at[line] >= 0) to_return += cycles_at[line];
     // An unconditional jump above the ret: the lines before it never fall through to it.
-    if (keyword && (keyword->word == "ljmp" || keyword->word == "sjmp" || keyword->word == "ajmp" ||
-                    keyword->word == "jmp"))
-      reaches_return = false;
-    std::optional<Definition> defined = definition_on(content);
+    if (is_one_of(keyword, jumps)) reaches_return = false;
+    std::optional<Definition> defined = reader.definition(content, line);
     if (defined && !defined->equate && reaches_return) found.emplace_back(line, to_return);
   }
+  JsonWriter lenses;
+  lenses.begin_array();
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     std::string_view content = index.line_text(*text, it->first);
-    lenses.push_back({{"range", range_json(content, it->first, {0, 0})},
-                      {"command", {{"title", std::to_string(it->second) + " cycles to ret"}, {"command", ""}}}});
+    lenses.begin_object().key("command").begin_object();
+    lenses.field("command", "").field("title", std::to_string(it->second) + " cycles to ret").end_object();
+    lenses.key("range");
+    write_range(lenses, content, it->first, {0, 0});
+    lenses.end_object();
   }
-  return lenses;
+  lenses.end_array();
+  return lenses.take();
+}
+
+Json code_lenses(const Program& program, const std::string& path) {
+  return Json::parse(code_lenses_text(program, path));
 }
 
 Json semantic_token_legend() { return {{"tokenTypes", TOKEN_TYPES}, {"tokenModifiers", TOKEN_MODIFIERS}}; }
 
-Json semantic_tokens(const Program& program, const std::string& path) {
+std::string semantic_tokens_text(const Program& program, const std::string& path) {
   std::vector<std::uint32_t> data;
   const std::string* text = program.text(path);
-  if (!text) return {{"data", data}};
-  LineIndex index(*text);
+  if (!text) return "{\"data\":[]}";
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
   SymbolIndex names(program.result);
   const SfrTable& table = chip_table(program);
   std::size_t last_line = 0;
   std::size_t last_start = 0;
+  bool ascii = true;  // of the line at hand: its columns are its byte offsets
   auto token = [&](std::size_t line, std::string_view content, WordRange range, int type, int modifiers) {
-    std::size_t start = utf16_column(content, range.start);
-    std::size_t length = utf16_column(content, range.end) - start;
+    std::size_t start = ascii ? range.start : utf16_column(content, range.start);
+    std::size_t length = (ascii ? range.end : utf16_column(content, range.end)) - start;
     if (length == 0) return;
     std::size_t delta_line = line - last_line;
     data.push_back(static_cast<std::uint32_t>(delta_line));
@@ -957,9 +1102,10 @@ Json semantic_tokens(const Program& program, const std::string& path) {
     std::string_view content = index.line_text(*text, line);
     std::string_view code = code_part(content);
     StatementWords words = statement_words(content);
-    std::optional<Definition> defined = definition_on(content);
-    std::optional<Keyword> keyword = keyword_of(content);
-    std::string first(text_of(content, words.first));
+    std::optional<Definition> defined = definition_on(content, words);
+    std::optional<Keyword> keyword = keyword_of(content, words);
+    std::string_view first = text_of(content, words.first);
+    ascii = std::all_of(content.begin(), content.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     // Every token of the line in order: words, numbers, quotes.
     std::size_t at = 0;
     while (at < code.size()) {
@@ -979,7 +1125,7 @@ Json semantic_tokens(const Program& program, const std::string& path) {
       std::size_t end = at;
       while (end < code.size() && is_label_character(code[end])) ++end;
       WordRange range{at, end};
-      std::string word(text_of(content, range));
+      std::string_view word = text_of(content, range);
       at = end;
       if (word[0] >= '0' && word[0] <= '9') {
         token(line, content, range, TOKEN_NUMBER, 0);
@@ -991,23 +1137,36 @@ Json semantic_tokens(const Program& program, const std::string& path) {
         token(line, content, range, defined->equate ? TOKEN_VARIABLE : TOKEN_FUNCTION, 1);
       } else if (const Symbol* symbol = names.find(word)) {
         token(line, content, range, symbol->label ? TOKEN_FUNCTION : TOKEN_VARIABLE, 0);
-      } else if (std::int16_t position = table.lookup(word.c_str()); position >= 0) {
+      } else if (std::int16_t position = table.lookup(word.data(), word.size()); position >= 0) {
         SfrKind kind = sfr_kind(table, position);
         token(line, content, range, kind == SFR_BYTE ? TOKEN_SFR : kind == SFR_BIT ? TOKEN_BIT : TOKEN_VECTOR, 0);
-      } else if (is_reserved(word) && !is_keyword(word)) {
+      } else if (word.size() <= MAX_OPERAND_WORD && is_operand_word(word) && !is_keyword(word)) {
         token(line, content, range, TOKEN_REGISTER, 0);
       }
     }
     if (code.size() < content.size()) token(line, content, {code.size(), content.size()}, TOKEN_COMMENT, 0);
   }
-  return {{"data", data}};
+  std::string out = "{\"data\":[";
+  out.reserve(data.size() * 3 + 16);
+  char digits[16];
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (i > 0) out += ',';
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, data[i]).ptr);
+  }
+  out += "]}";
+  return out;
+}
+
+Json semantic_tokens(const Program& program, const std::string& path) {
+  return Json::parse(semantic_tokens_text(program, path));
 }
 
 Json code_actions(const Program& program, const std::string& path, const Json& context) {
   Json actions = Json::array();
   const std::string* text = program.text(path);
   if (!text || !context.is_object() || !context.contains("diagnostics")) return actions;
-  LineIndex index(*text);
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
   std::string uri = path_to_uri(path);
   for (const Json& diagnostic : context["diagnostics"]) {
     if (!diagnostic.is_object() || !diagnostic.contains("range") || !diagnostic.contains("message")) continue;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "lsp/assembly.h"
+#include "lsp/diagnostics.h"
+#include "lsp/documents.h"
 #include "lsp/protocol.h"
 #include "lsp/statements.h"
 
@@ -32,6 +34,13 @@ struct Position {
 struct Program {
   const AssemblyResult* result = nullptr;
   TextSource text;
+  // The line index of a file's text as `text` gives it, when the caller
+  // keeps one up to date (the open documents); none makes each request index
+  // the text itself.
+  std::function<const LineIndex*(const std::string& path)> lines;
+  // The facts of the lines of a file's text as `text` gives it, when the
+  // caller keeps them; none makes each request read the lines.
+  std::function<const TextFacts*(const std::string& path)> facts;
   bool cycle_hints = false;  // inlay hints give each instruction's cycles too
 };
 
@@ -55,6 +64,13 @@ Json rename(const Program& program, const Position& at, const std::string& new_n
 Json completion(const Program& program, const Position& at);
 Json signature_help(const Program& program, const Position& at);
 Json document_symbols(const Program& program, const std::string& path);
+// The answers that grow with the document as JSON text, written without
+// building Json values (the Json forms above and below parse these).
+std::string document_symbols_text(const Program& program, const std::string& path);
+std::string folding_ranges_text(const Program& program, const std::string& path);
+std::string formatting_text(const Program& program, const std::string& path, std::size_t first, std::size_t last);
+std::string code_lenses_text(const Program& program, const std::string& path);
+std::string semantic_tokens_text(const Program& program, const std::string& path);
 // The definitions in the program's files whose names contain `query` (in any
 // case), appended to `symbols`.
 void workspace_symbols(const Program& program, const std::string& query, Json& symbols);

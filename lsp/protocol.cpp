@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 
 namespace lsp {
 
@@ -134,9 +135,83 @@ Frame MessageReader::next() {
   return frame;
 }
 
-std::string frame_message(const Json& message) {
-  std::string body = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+void JsonWriter::separate() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (!has_element_.empty()) {
+    if (has_element_.back()) out_ += ',';
+    has_element_.back() = true;
+  }
+}
+
+JsonWriter& JsonWriter::open(char bracket) {
+  separate();
+  out_ += bracket;
+  has_element_.push_back(false);
+  return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket) {
+  out_ += bracket;
+  has_element_.pop_back();
+  return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  value(name);
+  out_ += ':';
+  after_key_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(std::string_view text) {
+  separate();
+  // Plain printable ASCII stands as it is; anything else is escaped as Json escapes it.
+  bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  });
+  if (plain) {
+    out_ += '"';
+    out_.append(text);
+    out_ += '"';
+  } else {
+    out_ += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(long long number) {
+  separate();
+  char digits[24];
+  out_.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(bool flag) {
+  separate();
+  out_ += flag ? "true" : "false";
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(const Json& json) {
+  separate();
+  out_ += json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return *this;
+}
+
+std::string framed_response(const Json& id, const std::string& result_text) {
+  return frame_text("{\"id\":" + id.dump(-1, ' ', false, Json::error_handler_t::replace) +
+                    ",\"jsonrpc\":\"2.0\",\"result\":" + result_text + "}");
+}
+
+std::string frame_text(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string frame_message(const Json& message) {
+  return frame_text(message.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 Json response(const Json& id, const Json& result) { return {{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}; }

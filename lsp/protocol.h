@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -59,11 +61,54 @@ class MessageReader {
   std::size_t max_body_;
 };
 
+// Writes compact JSON text straight into one buffer, for answers too large
+// to build as Json values first. The text is what Json::dump gives for the
+// same value, provided the keys of each object are written in their sorted
+// order, as Json keeps them.
+class JsonWriter {
+ public:
+  JsonWriter() { out_.reserve(1 << 12); }
+  JsonWriter& begin_object() { return open('{'); }
+  JsonWriter& end_object() { return close('}'); }
+  JsonWriter& begin_array() { return open('['); }
+  JsonWriter& end_array() { return close(']'); }
+  JsonWriter& key(std::string_view name);
+  JsonWriter& value(std::string_view text);
+  JsonWriter& value(const char* text) { return value(std::string_view(text)); }
+  JsonWriter& value(const std::string& text) { return value(std::string_view(text)); }
+  JsonWriter& value(long long number);
+  JsonWriter& value(std::size_t number) { return value(static_cast<long long>(number)); }
+  JsonWriter& value(int number) { return value(static_cast<long long>(number)); }
+  JsonWriter& value(unsigned number) { return value(static_cast<long long>(number)); }
+  JsonWriter& value(bool flag);
+  JsonWriter& value(const Json& json);
+  // A key and its value.
+  template <typename T>
+  JsonWriter& field(std::string_view name, const T& content) {
+    return key(name).value(content);
+  }
+  [[nodiscard]] const std::string& text() const { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  JsonWriter& open(char bracket);
+  JsonWriter& close(char bracket);
+  void separate();
+
+  std::string out_;
+  std::vector<bool> has_element_;  // per open container
+  bool after_key_ = false;
+};
+
 // The message as one frame: header and compact JSON. Text that is not UTF-8
 // (a source of binary bytes) is sent with replacement characters.
 std::string frame_message(const Json& message);
+// The frame of a message already written as JSON text.
+std::string frame_text(const std::string& body);
 
 Json response(const Json& id, const Json& result);
+// The frame of a response whose result is already JSON text.
+std::string framed_response(const Json& id, const std::string& result_text);
 Json error_response(const Json& id, int code, const std::string& message);
 Json notification(const std::string& method, const Json& params);
 

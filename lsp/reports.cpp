@@ -1,6 +1,8 @@
 #include "lsp/reports.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "encoding/instruction_set.h"
 
@@ -10,20 +12,26 @@ namespace {
 
 constexpr std::size_t ADDRESS_SPACE = 0x10000;
 
+// Calls `visit(line)` for each line of `text`, without its LF.
+template <typename Visit>
+void for_each_line(const std::string& text, Visit visit) {
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) end = rest.size();
+    visit(rest.substr(0, end));
+    rest.remove_prefix(std::min(rest.size(), end + 1));
+  }
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
+  for_each_line(text, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
 // Reads blanks and then a decimal number at `at`; false when there is none.
-bool read_number(const std::string& text, std::size_t& at, std::uint32_t& value) {
+bool read_number(std::string_view text, std::size_t& at, std::uint32_t& value) {
   while (at < text.size() && text[at] == ' ') ++at;
   std::size_t start = at;
   std::uint64_t number = 0;
@@ -36,7 +44,7 @@ bool read_number(const std::string& text, std::size_t& at, std::uint32_t& value)
   return at > start;
 }
 
-bool expect(const std::string& text, std::size_t& at, const char* what) {
+bool expect(std::string_view text, std::size_t& at, const char* what) {
   for (; *what; ++what, ++at)
     if (at >= text.size() || text[at] != *what) return false;
   return true;
@@ -69,7 +77,7 @@ int hex_digit(char c) {
 }
 
 // The byte at `at` of a record's hex digits, or -1.
-int hex_byte(const std::string& line, std::size_t at) {
+int hex_byte(std::string_view line, std::size_t at) {
   if (at + 1 >= line.size()) return -1;
   int high = hex_digit(line[at]);
   int low = hex_digit(line[at + 1]);
@@ -99,16 +107,16 @@ std::vector<ErrorEntry> parse_error_file(const std::string& text) {
   return entries;
 }
 
-std::vector<MapEntry> parse_map_file(const std::string& text) {
-  std::vector<MapEntry> entries;
-  std::string name;
-  for (const std::string& line : lines_of(text)) {
+void for_each_map_entry(const std::string& text,
+                        const std::function<void(std::string_view, std::uint32_t, std::uint16_t)>& visit) {
+  std::string_view name;
+  for_each_line(text, [&](std::string_view line) {
     if (!line.empty() && line[0] == '#') {
       name = line.substr(1);
-      continue;
+      return;
     }
     // "%04X  %06u"
-    if (line.size() < 7 || line.compare(4, 2, "  ") != 0) continue;
+    if (line.size() < 7 || line.compare(4, 2, "  ") != 0) return;
     unsigned address = 0;
     bool valid = true;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -118,43 +126,52 @@ std::vector<MapEntry> parse_map_file(const std::string& text) {
     }
     std::size_t at = 6;
     std::uint32_t file_line = 0;
-    if (!valid || !read_number(line, at, file_line)) continue;
-    entries.push_back({name, file_line, static_cast<std::uint16_t>(address)});
-  }
+    if (!valid || !read_number(line, at, file_line)) return;
+    visit(name, file_line, static_cast<std::uint16_t>(address));
+  });
+}
+
+std::vector<MapEntry> parse_map_file(const std::string& text) {
+  std::vector<MapEntry> entries;
+  for_each_map_entry(text, [&](std::string_view name, std::uint32_t line, std::uint16_t address) {
+    entries.push_back({std::string(name), line, address});
+  });
   return entries;
 }
 
 std::vector<int> parse_hex(const std::string& text) {
   std::vector<int> image(ADDRESS_SPACE, -1);
-  for (std::string line : lines_of(text)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() < 11 || line[0] != ':') continue;
+  for_each_line(text, [&](std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() < 11 || line[0] != ':') return;
     int count = hex_byte(line, 1);
     int high = hex_byte(line, 3);
     int low = hex_byte(line, 5);
     int type = hex_byte(line, 7);
-    if (count < 0 || high < 0 || low < 0 || type != 0) continue;
-    if (line.size() < 11 + static_cast<std::size_t>(count) * 2) continue;
+    if (count < 0 || high < 0 || low < 0 || type != 0) return;
+    if (line.size() < 11 + static_cast<std::size_t>(count) * 2) return;
     unsigned address = static_cast<unsigned>(high * 256 + low);
     for (int i = 0; i < count; ++i) {
       int byte = hex_byte(line, 9 + static_cast<std::size_t>(i) * 2);
       if (byte < 0) break;
       image[(address + static_cast<unsigned>(i)) % ADDRESS_SPACE] = byte;
     }
-  }
+  });
   return image;
 }
 
-std::vector<std::uint8_t> instruction_bytes(const std::vector<int>& image, std::uint16_t address) {
-  std::vector<std::uint8_t> bytes;
-  if (image.size() != ADDRESS_SPACE || image[address] < 0) return bytes;
+std::size_t instruction_length(const std::vector<int>& image, std::uint16_t address) {
+  if (image.size() != ADDRESS_SPACE || image[address] < 0) return 0;
   const InstructionForm* form = instruction_form(static_cast<std::uint8_t>(image[address]));
   std::size_t length = form ? form->bytes : 1;
-  for (std::size_t i = 0; i < length; ++i) {
-    int byte = image[(address + i) % ADDRESS_SPACE];
-    if (byte < 0) break;
-    bytes.push_back(static_cast<std::uint8_t>(byte));
-  }
+  for (std::size_t i = 1; i < length; ++i)
+    if (image[(address + i) % ADDRESS_SPACE] < 0) return i;
+  return length;
+}
+
+std::vector<std::uint8_t> instruction_bytes(const std::vector<int>& image, std::uint16_t address) {
+  std::vector<std::uint8_t> bytes(instruction_length(image, address));
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(image[(address + i) % ADDRESS_SPACE]);
   return bytes;
 }
 

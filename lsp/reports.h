@@ -3,7 +3,9 @@
 // console lines of a fatal end.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lsp {
@@ -25,6 +27,10 @@ struct MapEntry {
   std::uint16_t address = 0;
 };
 std::vector<MapEntry> parse_map_file(const std::string& text);
+// The same entries handed to `visit(name, line, address)` one by one, the
+// name a view into `text`.
+void for_each_map_entry(const std::string& text,
+                        const std::function<void(std::string_view, std::uint32_t, std::uint16_t)>& visit);
 
 // The 64K code image of an Intel HEX text: the byte at each address, -1 where
 // no record wrote one. Later records win; malformed lines are skipped.
@@ -34,6 +40,8 @@ std::vector<int> parse_hex(const std::string& text);
 // gives its opcode (one for the undefined opcode), none when the image holds
 // no byte there.
 std::vector<std::uint8_t> instruction_bytes(const std::vector<int>& image, std::uint16_t address);
+// How many of those bytes there are, without making the list.
+std::size_t instruction_length(const std::vector<int>& image, std::uint16_t address);
 
 // The message of a fatal end from the console's last lines: the re-open
 // report's "attempt to re-open NAME", or the fatal message line ("Error: hash

@@ -1,5 +1,6 @@
 #include "lsp/server.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,9 +30,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// A change waits this long for the next one before the program is assembled
-// again; open and save assemble at once.
-constexpr milliseconds DEBOUNCE{10};
+// A change is assembled at once when no assembly runs; the changes that come
+// while one runs wait for its end and are then assembled together, so that
+// while the user types each finished run is shown and the next one follows.
+constexpr milliseconds DEBOUNCE{0};
 // A child that has not reported by then is stopped (the timeout setting
 // changes it): an include that never ends keeps it reading.
 constexpr milliseconds ASSEMBLY_TIMEOUT{10000};
@@ -107,7 +109,9 @@ class Server {
   void log(int type, const std::string& text);
 
   Json initialize(const Json& params);
-  Json answer(const std::string& method, const Json& params, bool& known);
+  // The result of a request; `text` instead holds it as JSON text for the
+  // answers that grow with the document.
+  Json answer(const std::string& method, const Json& params, bool& known, std::optional<std::string>& text);
 
   // Documents and programs
   void opened(const std::string& uri);
@@ -121,14 +125,17 @@ class Server {
   const Unit* unit_for(const std::string& path) const;
   Program program_for(const std::string& path, std::map<std::string, std::string>& disk) const;
 
+  // The facts of an open document's lines, read once for each of its texts.
+  const TextFacts* facts_of(const std::string& path) const;
+
   // Assemblies
   void start_due_assembly();
   void finish_assembly(AssemblyResult result);
   void give_up_assembly();
   void publish(const std::string& main, Unit& unit);
   void publish_path(const std::string& path);
-  static Json diagnostic_of(const Message& message, const std::string* text, const LineIndex* index,
-                            const std::string& suffix);
+  static void write_diagnostic(JsonWriter& out, const Message& message, const std::string* text,
+                               const LineIndex* index, const std::string& suffix);
   bool setting_flag(const char* name) const;
   milliseconds assembly_timeout() const;
   std::optional<int> poll_timeout() const;
@@ -152,6 +159,8 @@ class Server {
   std::string job_main_;
   std::uint64_t job_generation_ = 0;
   Clock::time_point job_started_;
+  std::map<std::string, std::shared_ptr<const TextFacts>> job_facts_;  // of the texts the job was given
+  mutable std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const TextFacts>>> text_facts_;  // by path: revision, facts
 };
 
 int Server::run() {
@@ -276,14 +285,17 @@ void Server::handle_request(const Json& id, const std::string& method, const Jso
   }
   bool known = true;
   Json result;
+  std::optional<std::string> text;
   try {
-    result = answer(method, params, known);
+    result = answer(method, params, known, text);
   } catch (const RequestError& error) {
     send(error_response(id, error.code, error.what()));
     return;
   }
   if (!known)
     send(error_response(id, METHOD_NOT_FOUND, "unknown method " + method));
+  else if (text)
+    (void)write_all(output_, framed_response(id, *text));
   else
     send(response(id, result));
 }
@@ -354,6 +366,7 @@ void Server::handle_notification(const std::string& method, const Json& params) 
     const Document* document = documents_.find(uri);
     std::string path = document ? document->path : std::string();
     documents_.close(uri);
+    text_facts_.erase(path);
     if (!path.empty()) changed_path(path, milliseconds(0));
     replan();
   } else if (method == "workspace/didChangeConfiguration") {
@@ -507,6 +520,23 @@ void Server::start_due_assembly() {
   job_main_ = main;
   job_generation_ = unit.generation;
   job_started_ = now;
+  // While the child assembles, the texts the last run read are read for
+  // the findings; a text whose version has not changed keeps its facts.
+  job_facts_.clear();
+  for (const auto& [path, text] : job_.input().buffers) {
+    bool read = path == main || (unit.has_result && std::find(unit.result.files.begin(), unit.result.files.end(),
+                                                              path) != unit.result.files.end());
+    if (read && facts_of(path)) job_facts_[path] = text_facts_[path].second;
+  }
+}
+
+const TextFacts* Server::facts_of(const std::string& path) const {
+  const Document* document = documents_.find_path(path);
+  if (!document) return nullptr;
+  auto& [revision, facts] = text_facts_[path];
+  if (!facts || revision != document->revision) facts = read_text_facts(document->text, facts.get());
+  revision = document->revision;
+  return facts.get();
 }
 
 void Server::finish_assembly(AssemblyResult result) {
@@ -529,25 +559,33 @@ void Server::finish_assembly(AssemblyResult result) {
     return cached->second ? &*cached->second : nullptr;
   };
   // Lines as the editor counts them.
-  std::map<std::string, std::vector<std::uint32_t>> line_maps;
-  auto map_for = [&](const std::string& path) -> const std::vector<std::uint32_t>& {
+  std::map<std::string, std::vector<std::uint32_t>, std::less<>> line_maps;
+  auto map_for = [&](std::string_view path) -> const std::vector<std::uint32_t>& {
     auto it = line_maps.find(path);
     if (it != line_maps.end()) return it->second;
-    const std::string* text = run_text(path);
-    return line_maps[path] = text ? editor_lines_of_readings(*text) : std::vector<std::uint32_t>();
+    std::string name(path);
+    const std::string* text = run_text(name);
+    return line_maps[name] = text ? editor_lines_of_readings(*text) : std::vector<std::uint32_t>();
   };
   for (Message& message : result.messages) message.line = editor_line(map_for(message.path), message.line) + 1;
   for (Instruction& instruction : result.instructions)
     instruction.line = editor_line(map_for(instruction.path), instruction.line) + 1;
-  add_findings(result, main, run_text);
+  add_findings(result, main, run_text, [this](const std::string& path) -> const TextFacts* {
+    auto found = job_facts_.find(path);
+    return found == job_facts_.end() ? nullptr : found->second.get();
+  });
+  job_facts_.clear();
 
   Unit& unit = found->second;
   unit.result = std::move(result);
   unit.has_result = true;
+  job_.release_input();
   // Also a result that changes are already waiting behind is shown: while
   // the user types on, the diagnostics follow a step behind.
   publish(main, unit);
   replan();
+  // The last result's many small blocks go back to the system, not only to the heap.
+  ::malloc_trim(0);
 }
 
 // An assembly that never ends: the #include lines that name a file that is
@@ -607,8 +645,8 @@ void Server::give_up_assembly() {
   replan();
 }
 
-Json Server::diagnostic_of(const Message& message, const std::string* text, const LineIndex* index,
-                           const std::string& suffix) {
+void Server::write_diagnostic(JsonWriter& out, const Message& message, const std::string* text, const LineIndex* index,
+                              const std::string& suffix) {
   std::size_t line = message.line > 0 ? message.line - 1 : 0;
   std::size_t start = 0;
   std::size_t end = 0;
@@ -619,10 +657,11 @@ Json Server::diagnostic_of(const Message& message, const std::string* text, cons
     start = utf16_column(content, from);
     end = utf16_column(content, content.size());
   }
-  return {{"range", {{"start", {{"line", line}, {"character", start}}}, {"end", {{"line", line}, {"character", end}}}}},
-          {"severity", message.warning ? SEVERITY_WARNING : SEVERITY_ERROR},
-          {"source", "korvax"},
-          {"message", message.text + suffix}};
+  out.begin_object().field("message", message.text + suffix).key("range").begin_object();
+  out.key("end").begin_object().field("character", end).field("line", line).end_object();
+  out.key("start").begin_object().field("character", start).field("line", line).end_object();
+  out.end_object();
+  out.field("severity", message.warning ? SEVERITY_WARNING : SEVERITY_ERROR).field("source", "korvax").end_object();
 }
 
 void Server::publish(const std::string& main, Unit& unit) {
@@ -656,14 +695,17 @@ void Server::publish_path(const std::string& path) {
   std::optional<LineIndex> disk_lines;
   if (!document && text) disk_lines.emplace(*text);
   const LineIndex* index = document ? &document->lines : disk_lines ? &*disk_lines : nullptr;
-  Json diagnostics = Json::array();
+  // Written as text: a program's warnings can be many.
+  JsonWriter out;
+  out.begin_object().field("jsonrpc", "2.0").field("method", "textDocument/publishDiagnostics").key("params");
+  out.begin_object().key("diagnostics").begin_array();
   for (const auto* reader : readers) {
     std::string suffix = readers.size() > 1 ? " (in " + reader->first.substr(reader->first.rfind('/') + 1) + ")" : "";
     for (const Message& message : reader->second.result.messages)
-      if (message.path == path) diagnostics.push_back(diagnostic_of(message, text, index, suffix));
+      if (message.path == path) write_diagnostic(out, message, text, index, suffix);
   }
-  send(notification("textDocument/publishDiagnostics",
-                    {{"uri", document ? document->uri : path_to_uri(path)}, {"diagnostics", diagnostics}}));
+  out.end_array().field("uri", document ? document->uri : path_to_uri(path)).end_object().end_object();
+  (void)write_all(output_, frame_text(out.text()));
 }
 
 const Unit* Server::unit_for(const std::string& path) const {
@@ -686,10 +728,15 @@ Program Server::program_for(const std::string& path, std::map<std::string, std::
     if (!text) return nullptr;
     return &(disk[file] = std::move(*text));
   };
+  program.lines = [this](const std::string& file) -> const LineIndex* {
+    const Document* document = documents_.find_path(file);
+    return document ? &document->lines : nullptr;
+  };
+  program.facts = [this](const std::string& file) { return facts_of(file); };
   return program;
 }
 
-Json Server::answer(const std::string& method, const Json& params, bool& known) {
+Json Server::answer(const std::string& method, const Json& params, bool& known, std::optional<std::string>& text) {
   std::map<std::string, std::string> disk;
   if (method == "workspace/symbol") {
     std::string query = params.value("query", "");
@@ -719,13 +766,14 @@ Json Server::answer(const std::string& method, const Json& params, bool& known) 
   Program program = program_for(path, disk);
   program.cycle_hints = setting_flag("cycleHints");
   auto line_of = [&](const char* end) { return params.at("range").at(end).at("line").get<std::size_t>(); };
-  if (method == "textDocument/documentSymbol") return document_symbols(program, path);
-  if (method == "textDocument/foldingRange") return folding_ranges(program, path);
-  if (method == "textDocument/formatting") return formatting(program, path, 0, static_cast<std::size_t>(-1));
-  if (method == "textDocument/rangeFormatting") return formatting(program, path, line_of("start"), line_of("end"));
+  if (method == "textDocument/documentSymbol") text = document_symbols_text(program, path);
+  if (method == "textDocument/foldingRange") text = folding_ranges_text(program, path);
+  if (method == "textDocument/formatting") text = formatting_text(program, path, 0, static_cast<std::size_t>(-1));
+  if (method == "textDocument/rangeFormatting") text = formatting_text(program, path, line_of("start"), line_of("end"));
+  if (method == "textDocument/codeLens") text = code_lenses_text(program, path);
+  if (method == "textDocument/semanticTokens/full") text = semantic_tokens_text(program, path);
+  if (text) return nullptr;
   if (method == "textDocument/inlayHint") return inlay_hints(program, path, line_of("start"), line_of("end"));
-  if (method == "textDocument/codeLens") return code_lenses(program, path);
-  if (method == "textDocument/semanticTokens/full") return semantic_tokens(program, path);
   if (method == "textDocument/codeAction") return code_actions(program, path, params.value("context", Json::object()));
   Position at{path, params.at("position").at("line").get<std::size_t>(),
               params.at("position").at("character").get<std::size_t>()};

@@ -23,17 +23,16 @@ WordRange next_word(std::string_view code, std::size_t from, const SeparatorSet&
   return {start, end};
 }
 
-// The end of the string or character constant that opens at `at`.
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
 std::size_t quote_end(std::string_view code, std::size_t at) {
   char quote = code[at];
   std::size_t i = at + 1;
   while (i < code.size() && code[i] != quote) i += quote == '"' && code[i] == '\\' ? 2 : 1;
   return i < code.size() ? i + 1 : code.size();
 }
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
 
 const SfrTable& chip_table(int chip) {
   return chip == 1 ? sfr_table_80535() : chip == 2 ? sfr_table_80537() : sfr_table_8032();
@@ -42,10 +41,6 @@ const SfrTable& chip_table(int chip) {
 const char* chip_title(int chip) {
   static constexpr const char* TITLES[CHIP_COUNT] = {"8031/8032", "80C535", "80C537"};
   return TITLES[chip >= 0 && chip < CHIP_COUNT ? chip : 0];
-}
-
-bool is_label_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
 
 std::string folded(std::string_view text) {
@@ -84,12 +79,13 @@ bool is_keyword(std::string_view word) {
   return mnemonic_table.lookup(text.c_str()) >= 0 || directive_table.lookup(text.c_str()) >= 0;
 }
 
-bool is_reserved(std::string_view word) {
-  if (is_keyword(word)) return true;
+bool is_operand_word(std::string_view word) {
   std::string text = folded(word);
   if (operand_word(text.c_str()) != WORD_NONE || text == FUNCTION_LOW || text == FUNCTION_HIGH) return true;
   return text.size() == 2 && text[0] == 'r' && text[1] >= '0' && text[1] <= '7';
 }
+
+bool is_reserved(std::string_view word) { return is_keyword(word) || is_operand_word(word); }
 
 std::optional<Definition> definition_on(std::string_view line) { return definition_on(line, statement_words(line)); }
 
@@ -135,22 +131,7 @@ std::optional<std::string> include_name(std::string_view line) {
 std::vector<WordRange> name_words(std::string_view line) {
   std::vector<WordRange> words;
   words.reserve(4);
-  std::string_view code = code_part(line);
-  std::size_t at = 0;
-  while (at < code.size()) {
-    if (code[at] == '\'' || code[at] == '"') {
-      at = quote_end(code, at);
-      continue;
-    }
-    if (!is_label_character(code[at])) {
-      ++at;
-      continue;
-    }
-    std::size_t end = at;
-    while (end < code.size() && is_label_character(code[end])) ++end;
-    if (!(code[at] >= '0' && code[at] <= '9')) words.push_back({at, end});
-    at = end;
-  }
+  for_each_name_word(line, [&](WordRange word) { words.push_back(word); });
   return words;
 }
 
@@ -171,7 +152,10 @@ bool in_quotes(std::string_view line, std::size_t column) {
 
 bool same_name(std::string_view word, const std::string& name, bool case_sensitive) {
   if (case_sensitive) return word == name;
-  return word.size() == name.size() && folded(word) == folded(name);
+  if (word.size() != name.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (folded(word[i]) != folded(name[i])) return false;
+  return true;
 }
 
 const Symbol* find_symbol(const AssemblyResult* result, std::string_view word) {
@@ -187,9 +171,15 @@ const Symbol* find_symbol(const AssemblyResult* result, std::string_view word) {
 
 SymbolIndex::SymbolIndex(const AssemblyResult* result) : result_(result) {
   if (!result) return;
-  for (const Symbol& symbol : result->symbols) {
-    const Symbol*& slot = by_name_[key(symbol.name)];
+  keys_.reserve(result->symbols.size());
+  for (const Symbol& symbol : result->symbols) keys_.push_back(key(symbol.name));
+  by_name_.reserve(result->symbols.size());
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    const Symbol& symbol = result->symbols[i];
+    const Symbol*& slot = by_name_[keys_[i]];
     if (!slot || (slot->label && !symbol.label)) slot = &symbol;
+    const std::string& name = keys_[i];
+    if (!name.empty() && name.size() < 64) starts_[static_cast<unsigned char>(name[0]) & 0x7F] |= 1ull << name.size();
   }
 }
 
@@ -200,10 +190,23 @@ const Symbol* SymbolIndex::find(std::string_view word) const {
 
 const Symbol* SymbolIndex::find_held(std::string_view word) const {
   if (!result_ || word.empty() || by_name_.empty()) return nullptr;
-  folded_.assign(word);
-  if (!result_->case_sensitive)
-    for (char& c : folded_) c = folded(c);
-  auto found = by_name_.find(folded_);
+  // Most words of a line are no name (mnemonics, registers): a name of
+  // that first letter and length is looked for first.
+  char first = result_->case_sensitive ? word[0] : folded(word[0]);
+  if (word.size() < 64 && !(starts_[static_cast<unsigned char>(first) & 0x7F] >> word.size() & 1)) return nullptr;
+  char buffer[64];
+  std::string_view wanted = word;
+  std::string long_word;
+  if (!result_->case_sensitive) {
+    char* to = buffer;
+    if (word.size() > sizeof buffer) {
+      long_word.resize(word.size());
+      to = long_word.data();
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) to[i] = folded(word[i]);
+    wanted = std::string_view(to, word.size());
+  }
+  auto found = by_name_.find(wanted);
   return found == by_name_.end() ? nullptr : found->second;
 }
 

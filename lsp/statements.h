@@ -28,7 +28,9 @@ struct WordRange {
   std::size_t end = 0;
 };
 
-bool is_label_character(char c);
+inline bool is_label_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
 std::string folded(std::string_view text);
 // "0A5h" with `digits` hex digits.
 std::string hex(unsigned value, int digits);
@@ -50,6 +52,9 @@ bool is_keyword(std::string_view word);
 // A word no label may be: a keyword, an operand word (a, r0, @r0, dptr ...),
 // a function word (low, high).
 bool is_reserved(std::string_view word);
+// An operand word, a function word or a register name (the reserved words
+// that are no keyword).
+bool is_operand_word(std::string_view word);
 
 // The name a line defines: its first word when that is no keyword, with the
 // kind of definition (an EQU name when "equ" follows).
@@ -76,9 +81,33 @@ std::optional<Definition> definition_on(std::string_view line, const StatementWo
 // another line.
 std::optional<std::string> include_name(std::string_view line);
 
+// The end of the string or character constant that opens at `at` of `code`.
+std::size_t quote_end(std::string_view code, std::size_t at);
+
 // The words of a line that may be names: label-character runs outside the
 // comment, strings and character constants, not starting with a digit.
 std::vector<WordRange> name_words(std::string_view line);
+// The same words handed to `visit(WordRange)` one by one, without a list.
+template <typename Visit>
+void for_each_name_word(std::string_view line, Visit visit) {
+  std::string_view code = code_part(line);
+  std::size_t at = 0;
+  while (at < code.size()) {
+    char c = code[at];
+    if (c == '\'' || c == '"') {
+      at = quote_end(code, at);
+      continue;
+    }
+    if (!is_label_character(c)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < code.size() && is_label_character(code[end])) ++end;
+    if (!(c >= '0' && c <= '9')) visit(WordRange{at, end});
+    at = end;
+  }
+}
 // True when byte `column` of the line lies in a string or a character
 // constant.
 bool in_quotes(std::string_view line, std::size_t column);
@@ -92,6 +121,10 @@ const Symbol* find_symbol(const AssemblyResult* result, std::string_view word);
 class SymbolIndex {
  public:
   explicit SymbolIndex(const AssemblyResult* result);
+  // The look-up table holds views of the keys it owns.
+  SymbolIndex(const SymbolIndex&) = delete;
+  SymbolIndex& operator=(const SymbolIndex&) = delete;
+  SymbolIndex(SymbolIndex&&) = default;
   [[nodiscard]] const Symbol* find(std::string_view word) const;
   // Also a name the evaluator never reads (one that starts with a digit,
   // which the tables hold all the same).
@@ -100,8 +133,10 @@ class SymbolIndex {
  private:
   [[nodiscard]] std::string key(std::string_view name) const;
   const AssemblyResult* result_;
-  std::unordered_map<std::string, const Symbol*> by_name_;
-  mutable std::string folded_;  // the word looked up, reused so that a look-up allocates nothing
+  std::vector<std::string> keys_;  // each symbol's name as looked up
+  std::unordered_map<std::string_view, const Symbol*> by_name_;
+  // By a key's first character (7 bits), a bit for each length below 64.
+  std::uint64_t starts_[128] = {};
 };
 
 // The operands of a statement after its mnemonic or directive (at `after`),

@@ -11,7 +11,8 @@
 --   vim.g.korvax_lsp_no_mappings = 1                     -- keep your own mappings
 -- A korvax.options file in the project folder overrides the chip and case.
 --
--- On attach, in the korvax buffer: K hover, gd definition, gr references,
+-- On attach, in the korvax buffer: K hover, gd definition, gr references
+-- (before Neovim 0.11, whose own grr gives them),
 -- <leader>rn rename, [d and ]d the previous and next diagnostic,
 -- <leader>f format the buffer (gq formats lines); completion with CTRL-X
 -- CTRL-O ('omnifunc'), CTRL-] and :tag through the server ('tagfunc').
@@ -58,7 +59,9 @@ local function on_attach(_, buffer)
   end
   map("K", vim.lsp.buf.hover, "hover")
   map("gd", vim.lsp.buf.definition, "definition")
-  map("gr", vim.lsp.buf.references, "references")
+  -- Neovim 0.11 has grr (references), grn (rename) and the other gr- keys of
+  -- its own: a gr of the buffer would make them wait for 'timeoutlen'.
+  if vim.fn.has("nvim-0.11") == 0 then map("gr", vim.lsp.buf.references, "references") end
   map("<leader>rn", vim.lsp.buf.rename, "rename")
   map("[d", diagnostic(-1), "previous diagnostic")
   map("]d", diagnostic(1), "next diagnostic")

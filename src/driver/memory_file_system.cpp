@@ -71,6 +71,10 @@ void MemoryFileSystem::add_file(const std::string& name, const std::string& cont
   add_file(name, contents.data(), contents.size());
 }
 
+void MemoryFileSystem::add_file(const std::string& name, std::shared_ptr<const std::string> contents) {
+  make_entry(name).contents = std::move(contents);
+}
+
 void MemoryFileSystem::remove_file(const std::string& name) { entries_.erase(normalized(name.c_str())); }
 
 void MemoryFileSystem::read_disk_under(const std::string& folder) { disk_folder_ = folder; }

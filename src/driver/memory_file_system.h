@@ -47,6 +47,8 @@ class MemoryFileSystem {
   // any file or output of that name.
   void add_file(const std::string& name, const char* data, std::size_t size);
   void add_file(const std::string& name, const std::string& contents);
+  // Presets the file `name` with bytes that the caller shares, not copied.
+  void add_file(const std::string& name, std::shared_ptr<const std::string> contents);
   void remove_file(const std::string& name);
 
   // Serves names not held in memory from the disk, relative ones under

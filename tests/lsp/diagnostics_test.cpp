@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lsp/assembly.h"
@@ -96,6 +98,58 @@ TEST(Findings, DetailDuplicatesIncludeLinesAndWarnings) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(findings(dir, c.files), expected);
     std::filesystem::remove_all(dir);
+  }
+}
+
+// The facts of an edited text, read with those of the text before it, are
+// those of the edited text read whole: the lines kept at the start and end
+// stand at their new places, the ones between are read again.
+TEST(Findings, LineFactsAfterAnEditAreThoseOfTheWholeText) {
+  const char* lines[] = {"start:  mov a,#12h   ; one", "", "        setb acc.1", "#include defs.inc",
+                         "table:  db 1,2,3", "loop:   djnz r0,loop", "limit   equ 300", "        mov c,p1",
+                         "   ; only a comment", "        mov dptr,#limit"};
+  constexpr std::size_t LINES = sizeof lines / sizeof *lines;
+  unsigned seed = 11;
+  auto next = [&seed](std::size_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 16) % below);
+  };
+  auto text_of = [](const std::vector<std::string>& picked) {
+    std::string text;
+    for (const std::string& line : picked) text += line + (line.size() % 3 == 0 ? "\r\n" : "\n");
+    return text;
+  };
+  std::vector<std::string> picked;
+  for (int i = 0; i < 40; ++i) picked.push_back(lines[next(LINES)]);
+  std::shared_ptr<const lsp::TextFacts> facts = lsp::read_text_facts(text_of(picked));
+  for (int step = 0; step < 300; ++step) {
+    std::size_t at = next(picked.size() + 1);
+    switch (next(3)) {
+      case 0: picked.insert(picked.begin() + static_cast<std::ptrdiff_t>(at), lines[next(LINES)]); break;
+      case 1: if (at < picked.size()) picked.erase(picked.begin() + static_cast<std::ptrdiff_t>(at)); break;
+      default: if (at < picked.size()) picked[at] = lines[next(LINES)]; break;
+    }
+    std::string text = text_of(picked);
+    facts = lsp::read_text_facts(text, facts.get());
+    std::shared_ptr<const lsp::TextFacts> whole = lsp::read_text_facts(text);
+    ASSERT_EQ(facts->lines.size(), whole->lines.size()) << "step " << step;
+    for (std::size_t i = 0; i < whole->lines.size(); ++i) {
+      const lsp::LineFacts& a = facts->lines[i];
+      const lsp::LineFacts& b = whole->lines[i];
+      SCOPED_TRACE("step " + std::to_string(step) + ", line " + std::to_string(b.number));
+      ASSERT_EQ(std::make_tuple(a.number, a.start, a.length, a.hash, a.definition.start, a.definition.end,
+                                a.operands_from, a.keyword, a.mnemonic, a.defines, a.equate, a.takes_byte,
+                                a.bit_operand, a.include >= 0, a.words_end - a.words_begin),
+                std::make_tuple(b.number, b.start, b.length, b.hash, b.definition.start, b.definition.end,
+                                b.operands_from, b.keyword, b.mnemonic, b.defines, b.equate, b.takes_byte,
+                                b.bit_operand, b.include >= 0, b.words_end - b.words_begin));
+      if (a.include >= 0) {
+        ASSERT_EQ(facts->includes[static_cast<std::size_t>(a.include)],
+                  whole->includes[static_cast<std::size_t>(b.include)]);
+      }
+      for (std::uint32_t w = 0; w < a.words_end - a.words_begin; ++w)
+        ASSERT_EQ(facts->words[a.words_begin + w].start, whole->words[b.words_begin + w].start);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // text, incremental and full changes, and file URIs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "lsp/documents.h"
@@ -47,6 +48,35 @@ TEST(Documents, ChangesApplyInOrderAtUtf16Positions) {
     ASSERT_TRUE(store.change("file:///a.asm", c.changes, 2));
     EXPECT_EQ(store.find("file:///a.asm")->text, c.result);
     EXPECT_EQ(store.find("file:///a.asm")->version, 2);
+  }
+}
+
+// The line index follows each range change without reading the text again;
+// it must stay what indexing the new text whole gives.
+TEST(Documents, LineIndexFollowsRangeChanges) {
+  const char* pieces[] = {"", "x", "\n", "ab\ncd", "\r\n", "\n\n\n", "mov a,#1\n"};
+  std::string text = "a\nbb\n\nccc\r\nd";
+  lsp::DocumentStore store;
+  store.open("file:///a.asm", text, 1);
+  unsigned seed = 7;
+  auto next = [&seed](unsigned below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const lsp::Document& document = *store.find("file:///a.asm");
+    unsigned lines = static_cast<unsigned>(document.lines.line_count());
+    int line1 = static_cast<int>(next(lines));
+    int line2 = std::min(static_cast<int>(lines) - 1, line1 + static_cast<int>(next(3)));
+    int char1 = static_cast<int>(next(4));
+    int char2 = line2 > line1 ? static_cast<int>(next(4)) : char1 + static_cast<int>(next(3));
+    const char* piece = pieces[next(sizeof pieces / sizeof *pieces)];
+    ASSERT_TRUE(store.change("file:///a.asm", Json::array({range_change(line1, char1, line2, char2, piece)}), step + 2));
+    const lsp::Document& changed = *store.find("file:///a.asm");
+    lsp::LineIndex fresh(changed.text);
+    ASSERT_EQ(changed.lines.line_count(), fresh.line_count()) << "step " << step;
+    for (std::size_t line = 0; line < fresh.line_count(); ++line)
+      ASSERT_EQ(changed.lines.line_start(line), fresh.line_start(line)) << "step " << step << ", line " << line;
   }
 }
 
