@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -858,22 +859,23 @@ std::string folding_ranges_text(const Program& program, const std::string& path)
   auto fold = [&](std::size_t first, std::size_t last, const char* kind) {
     if (last > first) ranges.begin_object().field("endLine", last).field("kind", kind).field("startLine", first).end_object();
   };
-  std::optional<std::size_t> comments;  // first line of the comment block
-  std::optional<std::size_t> section;   // the label line the section starts at
+  constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+  std::size_t comments = NONE;  // first line of the comment block
+  std::size_t section = NONE;   // the label line the section starts at
   std::size_t last_code = 0;
   for (std::size_t line = 0; line <= count; ++line) {
     std::string_view content = line < count ? index.line_text(*text, line) : std::string_view();
     std::string_view code = code_part(content);
     bool blank_code = code.find_first_not_of(" \t\r") == std::string_view::npos;
     bool comment_only = line < count && blank_code && code.size() < content.size();
-    if (comment_only && !comments) comments = line;
-    if (!comment_only && comments) {
-      fold(*comments, line - 1, "comment");
-      comments.reset();
+    if (comment_only && comments == NONE) comments = line;
+    if (!comment_only && comments != NONE) {
+      fold(comments, line - 1, "comment");
+      comments = NONE;
     }
     std::optional<Definition> defined = line < count ? definition_on(content) : std::nullopt;
     if ((defined && !defined->equate) || line == count) {
-      if (section) fold(*section, last_code, "region");
+      if (section != NONE) fold(section, last_code, "region");
       section = line;
     }
     if (!blank_code) last_code = line;
