@@ -44,9 +44,11 @@ export class TextPane {
     this.text = text;
     this.container.classList.toggle('absent', text == null);
     this.container.classList.toggle('empty', text === '');
-    this.view.setState(this.stateOf(text ?? ''));
-    // A long text gets a pane of fixed size, laid out apart from the page.
-    this.container.classList.toggle('long', this.view.state.doc.lines > LONG);
+    const state = this.stateOf(text ?? '');
+    // A long text gets a pane of fixed size, laid out apart from the page
+    // (set before the view lays out its new text, so the page is laid out once).
+    this.container.classList.toggle('long', state.doc.lines > LONG);
+    this.view.setState(state);
     if (atEnd && text) this.view.dispatch({ effects: EditorView.scrollIntoView(text.length, { y: 'end' }) });
   }
 
