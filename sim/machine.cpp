@@ -96,6 +96,11 @@ void Machine::schedule_pins(std::vector<PinEvent> events) {
   devices_changed();
 }
 
+void Machine::clear_uart_input() {
+  uart_input_.clear();
+  s.uart.input_position = 0;
+}
+
 void Machine::add_uart_input(const std::uint8_t* bytes, std::size_t size) {
   uart_input_.insert(uart_input_.end(), bytes, bytes + size);
 }

@@ -90,6 +90,9 @@ class Machine {
   void schedule_pins(std::vector<PinEvent> events);
   // Bytes the UART receives, in order, as the program takes them.
   void add_uart_input(const std::uint8_t* bytes, std::size_t size);
+  // Drops every byte given to the serial port so far, so that a reset of a
+  // board does not receive again what was typed before it.
+  void clear_uart_input();
   // Asked for more input when the receiver wants a byte and none is left;
   // it adds bytes with add_uart_input (it may wait for them) or returns false
   // at the input's end.

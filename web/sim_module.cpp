@@ -214,8 +214,10 @@ EMSCRIPTEN_KEEPALIVE void sim_load_code(Handle* handle, const std::uint8_t* byte
   handle->restart();
 }
 
+// A reset of the board: what was typed before it is not received again.
 EMSCRIPTEN_KEEPALIVE void sim_reset(Handle* handle) {
   handle->machine.reset();
+  handle->machine.clear_uart_input();
   handle->restart();
 }
 

@@ -162,3 +162,24 @@ test('step over runs a call to its return, stopping at a breakpoint inside it', 
   assert.equal(sim._sim_slice(machine, 2_000_000), -1);
   sim._sim_destroy(machine);
 });
+
+test('a reset forgets the bytes typed before it', { skip: !KORVAX_SIM_MODULE && 'KORVAX_SIM_MODULE is not set' }, async () => {
+  const sim = await createRequire(import.meta.url)(resolve(KORVAX_SIM_MODULE))();
+  const machine = loaded(sim, assembled('examples/uart_echo.asm'));
+  const take = () => {
+    const pointer = sim._sim_take_output(machine);
+    return Buffer.from(sim.HEAPU8.subarray(pointer, pointer + sim._sim_output_size(machine))).toString('latin1');
+  };
+  const typed = [...'xyz'].map((c) => c.charCodeAt(0));
+  sim.ccall('sim_uart_input', null, ['number', 'array', 'number'], [machine, typed, typed.length]);
+  sim._sim_start(machine, CONTINUE);
+  assert.equal(sim._sim_slice(machine, 500_000), -1);
+  assert.match(take(), /xyz$/, 'the typed bytes come back');
+  sim._sim_reset(machine);
+  sim._sim_start(machine, CONTINUE);
+  assert.equal(sim._sim_slice(machine, 500_000), -1);
+  const after = take();
+  assert.ok(after.length > 0, 'the program greets again after the reset');
+  assert.doesNotMatch(after, /xyz/, 'what was typed before the reset is not received again');
+  sim._sim_destroy(machine);
+});
