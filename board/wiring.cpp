@@ -30,7 +30,7 @@ struct OptionField {
   const char* name;
   const char* choices[MAX_CHOICES];  // the first is the default
 };
-struct PartSpec {
+struct PartKind {
   const char* type;
   PinField pins[MAX_FIELDS];
   OptionField options[2];
@@ -38,7 +38,7 @@ struct PartSpec {
 
 // The part types: their pin fields and options, in the order of the enums
 // in wiring.h.
-constexpr PartSpec PART_SPECS[] = {
+constexpr PartKind PART_KINDS[] = {
     {"leds", {{"pins", UP_TO_8, "1 to 8 pins"}}, {{"active", {"high", "low"}}}},
     {"switches", {{"pins", UP_TO_8, "1 to 8 pins"}}, {}},
     {"buttons", {{"pins", UP_TO_8, "1 to 8 pins"}}, {}},
@@ -56,16 +56,16 @@ constexpr PartSpec PART_SPECS[] = {
      {{"size", {"16x2", "8x2", "16x1", "16x4", "20x2", "20x4", "40x2"}}}},
     {"terminal", {}, {}},
 };
-static_assert(std::size(PART_SPECS) == static_cast<std::size_t>(PartType::TERMINAL) + 1);
+static_assert(std::size(PART_KINDS) == static_cast<std::size_t>(PartType::TERMINAL) + 1);
 
-int field_count(const PartSpec& spec) {
+int field_count(const PartKind& kind) {
   int n = 0;
-  while (n < MAX_FIELDS && spec.pins[n].name) ++n;
+  while (n < MAX_FIELDS && kind.pins[n].name) ++n;
   return n;
 }
-int option_count(const PartSpec& spec) {
+int option_count(const PartKind& kind) {
   int n = 0;
-  while (n < 2 && spec.options[n].name) ++n;
+  while (n < 2 && kind.options[n].name) ++n;
   return n;
 }
 
@@ -96,20 +96,20 @@ class Reader {
     where_ = "part '" + part.id + "'";
     const JsonValue* type = value.find("type");
     if (!type || !type->is(JsonValue::Kind::STRING)) return fail("needs a \"type\" (a string)");
-    const PartSpec* spec = nullptr;
-    for (const PartSpec& candidate : PART_SPECS)
-      if (type->string() == candidate.type) spec = &candidate;
-    if (!spec) return fail("has an unknown type '" + type->string() + "' (" + type_list() + ")");
-    part.type = static_cast<PartType>(spec - PART_SPECS);
+    const PartKind* kind = nullptr;
+    for (const PartKind& candidate : PART_KINDS)
+      if (type->string() == candidate.type) kind = &candidate;
+    if (!kind) return fail("has an unknown type '" + type->string() + "' (" + type_list() + ")");
+    part.type = static_cast<PartType>(kind - PART_KINDS);
     for (const auto& [name, member] : value.members())
-      if (name != "id" && name != "type" && !known(*spec, name)) return fail("has an unknown field \"" + name + "\"");
-    for (int f = 0; f < field_count(*spec); ++f) {
+      if (name != "id" && name != "type" && !known(*kind, name)) return fail("has an unknown field \"" + name + "\"");
+    for (int f = 0; f < field_count(*kind); ++f) {
       part.pins.emplace_back();
-      if (!pin_field(spec->pins[f], value.find(spec->pins[f].name), part.pins.back())) return false;
+      if (!pin_field(kind->pins[f], value.find(kind->pins[f].name), part.pins.back())) return false;
     }
-    for (int o = 0; o < option_count(*spec); ++o) {
+    for (int o = 0; o < option_count(*kind); ++o) {
       part.options.emplace_back();
-      if (!option(spec->options[o], value.find(spec->options[o].name), part.options.back())) return false;
+      if (!option(kind->options[o], value.find(kind->options[o].name), part.options.back())) return false;
     }
     return distinct(part);
   }
@@ -121,14 +121,14 @@ class Reader {
   }
   static std::string type_list() {
     std::string list;
-    for (const PartSpec& spec : PART_SPECS) list += (list.empty() ? "" : ", ") + std::string(spec.type);
+    for (const PartKind& kind : PART_KINDS) list += (list.empty() ? "" : ", ") + std::string(kind.type);
     return list;
   }
-  static bool known(const PartSpec& spec, const std::string& name) {
-    for (int f = 0; f < field_count(spec); ++f)
-      if (name == spec.pins[f].name) return true;
-    for (int o = 0; o < option_count(spec); ++o)
-      if (name == spec.options[o].name) return true;
+  static bool known(const PartKind& kind, const std::string& name) {
+    for (int f = 0; f < field_count(kind); ++f)
+      if (name == kind.pins[f].name) return true;
+    for (int o = 0; o < option_count(kind); ++o)
+      if (name == kind.options[o].name) return true;
     return false;
   }
 
@@ -184,7 +184,7 @@ class Reader {
 
 std::string pin_name(Pin pin) { return "P" + std::to_string(pin.port) + "." + std::to_string(pin.bit); }
 
-const char* part_type_name(PartType type) { return PART_SPECS[static_cast<int>(type)].type; }
+const char* part_type_name(PartType type) { return PART_KINDS[static_cast<int>(type)].type; }
 
 bool read_wiring(const std::string& json, Wiring& wiring, std::string& error) {
   wiring = Wiring{};

@@ -457,7 +457,7 @@ export class BoardView {
   buildEditor() {
     this.list = element('ul', { class: 'board-list' });
     this.typeSelect = element('select', { id: 'board-new-type', 'aria-label': 'Part type', onchange: () => this.fillForm() },
-      ...Object.entries(PART_TYPES).map(([type, spec]) => element('option', { value: type, text: spec.title })));
+      ...Object.entries(PART_TYPES).map(([type, kind]) => element('option', { value: type, text: kind.title })));
     this.idInput = element('input', { type: 'text', id: 'board-new-id', autocomplete: 'off' });
     this.fields = element('div', { class: 'board-fields' });
     this.formTitle = element('legend', { text: 'Add a part' });
@@ -490,16 +490,16 @@ export class BoardView {
   // The form's fields for the chosen type, filled from `part` or the defaults.
   fillForm(part = null) {
     const type = part?.type ?? this.typeSelect.value;
-    const spec = PART_TYPES[type];
+    const kind = PART_TYPES[type];
     if (!part) this.idInput.value = this.freeId(type);
     this.fields.replaceChildren();
-    for (const field of spec.pins) {
+    for (const field of kind.pins) {
       const id = `board-field-${field.name}`;
       const value = part ? pinsText(part[field.name]) : field.optional ? '' : field.value;
       this.fields.append(element('label', { for: id, text: field.label }),
         element('input', { type: 'text', id, 'data-field': field.name, value, placeholder: field.value, autocomplete: 'off', spellcheck: 'false' }));
     }
-    for (const option of spec.options) {
+    for (const option of kind.options) {
       const id = `board-option-${option.name}`;
       const select = element('select', { id, 'data-option': option.name }, ...option.choices.map((choice) => element('option', { value: choice, text: choice })));
       select.value = part?.[option.name] ?? option.choices[0];
@@ -541,7 +541,7 @@ export class BoardView {
 
   submitForm() {
     const type = this.typeSelect.value;
-    const spec = PART_TYPES[type];
+    const kind = PART_TYPES[type];
     const id = this.idInput.value.trim();
     if (!id) return this.setError('The part needs a name.');
     if (this.current.parts.some((part) => part.id === id && part.id !== this.editing)) return this.setError(`A part is named ${id} already.`);
@@ -549,7 +549,7 @@ export class BoardView {
       return this.setError('The chip has one serial port, and a terminal is on it already.');
     }
     const part = { type, id };
-    for (const field of spec.pins) {
+    for (const field of kind.pins) {
       const input = this.fields.querySelector(`[data-field="${field.name}"]`);
       const { value, error } = parsePins(input.value, field);
       if (error) {
@@ -558,7 +558,7 @@ export class BoardView {
       }
       if (value !== null) part[field.name] = value;
     }
-    for (const option of spec.options) part[option.name] = this.fields.querySelector(`[data-option="${option.name}"]`).value;
+    for (const option of kind.options) part[option.name] = this.fields.querySelector(`[data-option="${option.name}"]`).value;
     const parts = this.editing ? this.current.parts.map((other) => (other.id === this.editing ? part : other)) : [...this.current.parts, part];
     this.startNew();
     this.changeWiring({ parts });
