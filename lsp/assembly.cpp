@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include "lexicon/sfr_tables.h"
 #include "lsp/documents.h"
 #include "lsp/reports.h"
+#include "output/listing.h"
+#include "passes/line_record.h"
 #include "source/source_stack.h"
 #include "symbols/evaluator.h"
 #include "symbols/symbol_table.h"
@@ -32,8 +35,9 @@ namespace lsp {
 namespace {
 
 // The outputs the server reads; -l only makes the listing walk run, which
-// writes the error file's entries and the map file.
-constexpr const char* OUTPUT_OPTIONS[] = {"-e", "-l", "-m", "-o"};
+// writes the error file's entries and tells each record's file and line (the
+// listing's own text is not made).
+constexpr const char* OUTPUT_OPTIONS[] = {"-e", "-l", "-o"};
 // The console's last bytes are enough for the lines of a fatal end.
 constexpr std::size_t CONSOLE_TAIL = 4096;
 
@@ -92,8 +96,8 @@ bool tracked_close(int handle) {
   return opened.inner.close(handle);
 }
 
-// The listing is only written because its walk writes the error file's
-// entries and the map file; its text goes nowhere, through a buffer of its own.
+// The listing file is only opened because -l makes the walk run; it gets no
+// text, and a stream that goes nowhere stands for it.
 ssize_t discard(void*, const char*, std::size_t size) { return static_cast<ssize_t>(size); }
 
 std::FILE* tracked_create(const char* name) {
@@ -109,8 +113,36 @@ bool tracked_identify(const char* name, FileIdentity* identity) { return opened.
 const FileSystem tracking_file_system = {tracked_open,  tracked_read,   tracked_rewind,
                                          tracked_close, tracked_create, tracked_identify};
 
+// Each instruction's place and address as the walk reads them: what the map
+// file says, without its text.
+struct Placed {
+  std::uint32_t name;  // the file, by its place in `names`
+  std::uint32_t line;
+  std::uint16_t address;
+};
+struct Placements {
+  std::vector<std::string> names;  // in order of first use; a file's records come in runs
+  std::size_t last = 0;            // the name of the last entry
+  std::vector<Placed> entries;
+};
+Placements placements;
+
+void place_record(const LineRecord& record, const char* file, std::uint32_t line) {
+  if (record.OpType != OPTYPE_CODE1 && record.OpType != OPTYPE_CODE2 && record.OpType != OPTYPE_CODE3) return;
+  std::vector<std::string>& names = placements.names;
+  std::size_t& last = placements.last;
+  if (!file) file = "";
+  if (names.empty() || names[last] != file) {
+    auto known = std::find(names.begin(), names.end(), file);
+    if (known == names.end()) known = names.insert(names.end(), file);
+    last = static_cast<std::size_t>(known - names.begin());
+  }
+  placements.entries.push_back({static_cast<std::uint32_t>(last), line, record.address});
+}
+
 MemoryFileSystem* child_files = nullptr;
-int report_fd = -1;
+int report_fd = -1;  // the memory file of the report
+int done_fd = -1;    // the pipe that says it is written
 
 std::string read_console() {
   std::fflush(stdout);
@@ -123,9 +155,10 @@ std::string read_console() {
   return text;
 }
 
-std::string output_text(const char* name) {
+const std::string& output_text(const char* name) {
+  static const std::string none;
   const std::string* text = child_files->output(name);
-  return text ? *text : std::string();
+  return text ? *text : none;
 }
 
 // The report is a flat record of numbers and length-prefixed texts, in the
@@ -166,33 +199,18 @@ void write_symbols(ReportWriter& report, const SymbolTable& table, bool holds_te
   }
 }
 
-// The map file's statements with their bytes from the object file, each
-// file named by its place in a list of names.
-void write_instructions(ReportWriter& report, const std::string& map_text, const std::vector<int>& image) {
-  struct Entry {
-    std::uint32_t name;
-    std::uint32_t line;
-    std::uint16_t address;
-  };
-  std::vector<Entry> entries;
-  std::vector<std::string_view> names;  // in order of first use; a file's entries come in runs
-  std::size_t last = 0;
-  for_each_map_entry(map_text, [&](std::string_view name, std::uint32_t line, std::uint16_t address) {
-    if (names.empty() || names[last] != name) {
-      auto known = std::find(names.begin(), names.end(), name);
-      if (known == names.end()) known = names.insert(names.end(), name);
-      last = static_cast<std::size_t>(known - names.begin());
-    }
-    entries.push_back({static_cast<std::uint32_t>(last), line, address});
-  });
-  report.number(static_cast<std::uint32_t>(names.size()));
-  for (std::string_view name : names) report.text(name);
+// The instructions with their bytes from the object file, each file named
+// by its place in a list of names.
+void write_instructions(ReportWriter& report, const Placements& placed, const std::vector<int>& image) {
+  const std::vector<Placed>& entries = placed.entries;
+  report.number(static_cast<std::uint32_t>(placed.names.size()));
+  for (const std::string& name : placed.names) report.text(name);
   report.number(static_cast<std::uint32_t>(entries.size()));
   report.reserve(report.bytes().size() + entries.size() * (5 * sizeof(std::uint32_t) + CodeBytes::MAX) + image.size());
   // A statement's bytes end where the next one's begin, or where the image does.
   constexpr std::size_t MAX_SPAN = 256;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& entry = entries[i];
+    const Placed& entry = entries[i];
     std::size_t limit = MAX_SPAN;
     if (i + 1 < entries.size() && entries[i + 1].address > entry.address)
       limit = std::min<std::size_t>(limit, entries[i + 1].address - entry.address);
@@ -268,7 +286,7 @@ std::optional<std::pair<std::string, std::uint32_t>> stopping_point() {
     report.text(stopped ? stopped->first : std::string());
     report.number(stopped ? stopped->second : 0u);
     std::vector<int> image = parse_hex(output_text(object_name));
-    write_instructions(report, output_text(map_name), image);
+    write_instructions(report, placements, image);
     write_image(report, image);
     write_symbols(report, labels, false);
     write_symbols(report, equates, true);
@@ -281,6 +299,11 @@ std::optional<std::pair<std::string, std::uint32_t>> stopping_point() {
       if (wrote < 0 && errno == EINTR) continue;
       if (wrote <= 0) break;
       done += static_cast<std::size_t>(wrote);
+    }
+    // The server reads the report as soon as it hears this, not only once
+    // this process has ended.
+    const char written = 1;
+    while (::write(done_fd, &written, 1) < 0 && errno == EINTR) {
     }
   } catch (...) {
   }
@@ -295,8 +318,11 @@ std::string relative_to(const std::string& path, const std::string& folder) {
   return std::filesystem::path(path).lexically_relative(folder).string();
 }
 
-[[noreturn]] void run_child(const AssemblyInput& input, int fd) {
-  report_fd = fd;
+[[noreturn]] void run_child(const AssemblyInput& input, int report, int done) {
+  // Told apart from the server in ps and top.
+  (void)::prctl(PR_SET_NAME, "korvax-assembly");
+  report_fd = report;
+  done_fd = done;
   int nothing = ::open("/dev/null", O_RDONLY);
   if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
   int console = ::memfd_create("korvax-console", 0);
@@ -331,6 +357,8 @@ std::string relative_to(const std::string& path, const std::string& folder) {
   install_file_system(&tracking_file_system);
 
   set_program_end_hook(end_of_fatal_run);
+  set_listing_text_wanted(false);
+  set_record_observer(place_record);
   std::vector<char*> argv;
   for (std::string& word : arguments) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -469,66 +497,100 @@ AssemblyJob::~AssemblyJob() {
 bool AssemblyJob::start(AssemblyInput input) {
   abandon();
   reap(false);
+  int report = ::memfd_create("korvax-report", MFD_CLOEXEC);
+  if (report < 0) return false;
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    ::close(report);
+    return false;
+  }
   pid_t pid = ::fork();
   if (pid < 0) {
+    ::close(report);
     ::close(ends[0]);
     ::close(ends[1]);
     return false;
   }
   if (pid == 0) {
     ::close(ends[0]);
-    run_child(input, ends[1]);
+    run_child(input, report, ends[1]);
   }
   ::close(ends[1]);
   ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
   pid_ = pid;
   fd_ = ends[0];
-  report_.clear();
+  report_fd_ = report;
   input_ = std::move(input);
   return true;
 }
 
+namespace {
+
+// The report the child wrote into the memory file `fd`, mapped.
+class MappedReport {
+ public:
+  explicit MappedReport(int fd) {
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0) return;
+    void* at = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (at == MAP_FAILED) return;
+    data_ = static_cast<const char*>(at);
+    size_ = static_cast<std::size_t>(size);
+  }
+  MappedReport(const MappedReport&) = delete;
+  MappedReport& operator=(const MappedReport&) = delete;
+  ~MappedReport() {
+    if (data_) ::munmap(const_cast<char*>(data_), size_);
+  }
+  [[nodiscard]] std::string_view bytes() const { return {data_, size_}; }
+  // The report says its length first: a child that died while writing it
+  // left less.
+  [[nodiscard]] bool complete() const {
+    std::uint32_t length = 0;
+    if (size_ < sizeof length) return false;
+    std::memcpy(&length, data_, sizeof length);
+    return size_ >= length;
+  }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
 bool AssemblyJob::collect(AssemblyResult& result) {
   if (pid_ <= 0) return true;
-  char block[65536];
-  // The report says its length first: once it is all there the child has
-  // nothing more to say, and its exit is waited for later.
-  auto complete = [this] {
-    std::uint32_t length = 0;
-    if (report_.size() >= sizeof length) std::memcpy(&length, report_.data(), sizeof length);
-    return report_.size() >= sizeof length && report_.size() >= length;
-  };
-  while (!complete()) {
-    ssize_t got = ::read(fd_, block, sizeof block);
-    if (got > 0) {
-      report_.append(block, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-    break;  // the child closed its end
+  // A byte says the report is written; the pipe's end without it, that the
+  // child is gone.
+  char word = 0;
+  ssize_t got;
+  while ((got = ::read(fd_, &word, 1)) < 0 && errno == EINTR) {
   }
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
   ::close(fd_);
   fd_ = -1;
-  bool reported = complete();
-  if (reported) {
-    exited_.push_back(pid_);
-  } else {
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  result = AssemblyResult();
+  {
+    MappedReport report(report_fd_);
+    bool reported = got == 1 && report.complete();
+    if (reported) {
+      // The child has nothing more to say; its exit is waited for later.
+      exited_.push_back(pid_);
+    } else {
+      while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    pid_ = -1;
+    reap(false);
+    try {
+      if (reported) fill_result(report.bytes(), input_, result);
+    } catch (const std::exception&) {
+      result = AssemblyResult();
     }
   }
-  pid_ = -1;
-  reap(false);
-  result = AssemblyResult();
-  try {
-    if (reported) fill_result(report_, input_, result);
-  } catch (const std::exception&) {
-    result = AssemblyResult();
-  }
-  report_.clear();
-  report_.shrink_to_fit();
+  ::close(report_fd_);
+  report_fd_ = -1;
   return true;
 }
 
@@ -548,9 +610,10 @@ void AssemblyJob::abandon() {
     }
   }
   if (fd_ >= 0) ::close(fd_);
+  if (report_fd_ >= 0) ::close(report_fd_);
   pid_ = -1;
   fd_ = -1;
-  report_.clear();
+  report_fd_ = -1;
 }
 
 AssemblyResult assemble(const AssemblyInput& input) {

@@ -71,9 +71,9 @@ struct AssemblyResult {
   int status = 0;          // the run's exit status
   bool fatal = false;      // the run ended early (re-open, hash table full, read error, bad chip)
   std::vector<Message> messages;
-  std::vector<Instruction> instructions;  // in the map file's order
+  std::vector<Instruction> instructions;                              // in the map file's order
   std::shared_ptr<const std::vector<std::string>> instruction_paths;  // what their paths view
-  std::vector<int> image;                // the object file's byte at each address, -1 where none
+  std::vector<int> image;  // the object file's byte at each address, -1 where none
   std::vector<Symbol> symbols;
   std::vector<std::string> files;  // every file the run read, absolute, in order of first opening
   int chip = 0;                    // 0: 8031/8032, 1: 80535, 2: 80537
@@ -99,11 +99,12 @@ class AssemblyJob {
   [[nodiscard]] const AssemblyInput& input() const { return input_; }
   // Lets go of the input's texts once its result is read.
   void release_input() { input_ = AssemblyInput(); }
-  // The pipe to poll for the child's report, -1 when none is running.
+  // The pipe to poll for the child's word that its report is written, -1
+  // when none is running.
   [[nodiscard]] int fd() const { return fd_; }
   [[nodiscard]] bool running() const { return pid_ > 0; }
-  // Reads what is there; true once the report is complete (or the child is
-  // gone), and `result` is then filled.
+  // True once the child has said its report is written (or is gone), and
+  // `result` is then filled.
   bool collect(AssemblyResult& result);
   // Kills a child that takes too long.
   void abandon();
@@ -115,8 +116,8 @@ class AssemblyJob {
 
   pid_t pid_ = -1;
   int fd_ = -1;
+  int report_fd_ = -1;  // the memory file the child writes its report into
   std::vector<pid_t> exited_;
-  std::string report_;
   AssemblyInput input_;
 };
 

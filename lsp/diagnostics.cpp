@@ -43,41 +43,36 @@ constexpr BitOperand bit_operands[] = {
 };
 // clang-format on
 
-
-// The texts the run read, each indexed once.
+// The texts the run read, each indexed once, when a line of it is first
+// asked for by its number.
 class Texts {
  public:
   struct File {
     const std::string* text;
-    LineIndex index;
+    std::optional<LineIndex> index;
   };
   explicit Texts(const RunText& source) : source_(source) {}
-  const File& file(const std::string& path) {
+  File& file(const std::string& path) {
     if (last_ && *last_path_ == path) return *last_;
-    auto found = indexes_.find(path);
-    if (found == indexes_.end()) {
-      const std::string* text = source_(path);
-      found = indexes_.emplace(path, File{text, LineIndex(text ? *text : std::string())}).first;
-    }
+    auto found = files_.find(path);
+    if (found == files_.end()) found = files_.emplace(path, File{source_(path), std::nullopt}).first;
     last_path_ = &found->first;
     last_ = &found->second;
     return found->second;
   }
   std::string_view line(const std::string& path, std::uint32_t number) {
-    const File& found = file(path);
-    if (!found.text || number == 0 || number > found.index.line_count()) return {};
-    return found.index.line_text(*found.text, number - 1);
-  }
-  std::size_t line_count(const std::string& path) {
-    const File& found = file(path);
-    return found.text ? found.index.line_count() : 0;
+    File& found = file(path);
+    if (!found.text) return {};
+    if (!found.index) found.index.emplace(*found.text);
+    if (number == 0 || number > found.index->line_count()) return {};
+    return found.index->line_text(*found.text, number - 1);
   }
 
  private:
   const RunText& source_;
-  std::map<std::string, File> indexes_;
+  std::map<std::string, File> files_;
   const std::string* last_path_ = nullptr;
-  const File* last_ = nullptr;
+  File* last_ = nullptr;
 };
 
 std::string place(const std::string& path, const std::string& main, std::uint32_t line) {
@@ -116,7 +111,7 @@ std::uint8_t role_of(std::int16_t position) {
     return table;
   }();
   return position >= 0 && static_cast<std::size_t>(position) < roles.size() ? roles[static_cast<std::size_t>(position)]
-                                                                               : 0;
+                                                                            : 0;
 }
 
 }  // namespace
@@ -249,11 +244,20 @@ class Findings {
   }
 
  private:
+  // A definition: its file (one of the result's), its line, the name as written there.
   struct Place {
-    std::string path;
+    const std::string* path;
     std::uint32_t line;
-    std::string name;
+    std::string_view name;
   };
+  struct Defined {
+    std::uint32_t symbol;  // its place in the result's symbols
+    Place place;
+  };
+
+  std::uint32_t number_of(const Symbol* symbol) const {
+    return static_cast<std::uint32_t>(symbol - result_.symbols.data());
+  }
 
   void detail(Message& message) {
     std::string_view line = texts_.line(message.path, message.line);
@@ -268,7 +272,8 @@ class Findings {
         std::string what = word;
         for (int chip = 0; chip < CHIP_COUNT; ++chip)
           if (chip != result_.chip && chip_table(chip).lookup(word.c_str()) >= 0) {
-            what += " (a name of the " + std::string(chip_title(chip)) + ", not of the " + chip_title(result_.chip) + ")";
+            what +=
+                " (a name of the " + std::string(chip_title(chip)) + ", not of the " + chip_title(result_.chip) + ")";
             break;
           }
         if (std::find(unknown.begin(), unknown.end(), what) == unknown.end()) unknown.push_back(what);
@@ -313,21 +318,30 @@ class Findings {
   // names no line for it, and an EQU name's only at the second one. Each
   // definition is shown with the others.
   void duplicates() {
-    for (const auto& [symbol, places] : definitions_) {
-      if (places.size() < 2) continue;
-      for (const Place& at : places) {
-        std::string others;
-        for (const Place& other : places)
-          if (&other != &at) others += (others.empty() ? "" : ", ") + place(other.path, main_, other.line);
-        std::string detail = ": " + at.name + ", also defined at " + others;
-        auto existing = std::find_if(result_.messages.begin(), result_.messages.end(), [&](const Message& message) {
-          return message.path == at.path && message.line == at.line && message.text == DUPLICATE_LABEL;
-        });
-        if (existing != result_.messages.end())
-          existing->text += detail;
-        else
-          result_.messages.push_back({at.path, at.line, DUPLICATE_LABEL + detail});
+    // By symbol, each symbol's definitions in the order they were read.
+    std::stable_sort(definitions_.begin(), definitions_.end(),
+                     [](const Defined& a, const Defined& b) { return a.symbol < b.symbol; });
+    for (auto group = definitions_.begin(); group != definitions_.end();) {
+      auto end = std::find_if(group, definitions_.end(), [&](const Defined& d) { return d.symbol != group->symbol; });
+      if (end - group >= 2) {
+        for (auto at = group; at != end; ++at) {
+          std::string others;
+          for (auto other = group; other != end; ++other)
+            if (other != at)
+              others += (others.empty() ? "" : ", ") + place(*other->place.path, main_, other->place.line);
+          std::string detail = ": " + std::string(at->place.name) + ", also defined at " + others;
+          const std::string& path = *at->place.path;
+          std::uint32_t line = at->place.line;
+          auto existing = std::find_if(result_.messages.begin(), result_.messages.end(), [&](const Message& message) {
+            return message.path == path && message.line == line && message.text == DUPLICATE_LABEL;
+          });
+          if (existing != result_.messages.end())
+            existing->text += detail;
+          else
+            result_.messages.push_back({path, line, DUPLICATE_LABEL + detail});
+        }
       }
+      group = end;
     }
   }
 
@@ -350,6 +364,8 @@ class Findings {
   // without the assembly comes from facts read before, where there are some.
   void scan() {
     const std::string folder = folder_of(main_);
+    label_uses_.assign(result_.symbols.size(), 0);
+    equate_uses_.assign(result_.symbols.size(), {0, 0});
     for (const std::string& path : result_.files) {
       const TextFacts* facts = facts_ ? facts_(path) : nullptr;
       std::shared_ptr<const TextFacts> read_now;
@@ -371,7 +387,7 @@ class Findings {
           // Only names the tables hold: a line whose first word is no name is no definition.
           std::string_view name = text_of(line, at.definition.range());
           const Symbol* symbol = names_.find_held(name);
-          if (symbol && symbol->label == !at.equate) definitions_[symbol].push_back({path, number, std::string(name)});
+          if (symbol && symbol->label == !at.equate) definitions_.push_back({number_of(symbol), {&path, number, name}});
         }
         if (at.bit_operand) {
           std::optional<Keyword> keyword = keyword_of(line);
@@ -382,15 +398,16 @@ class Findings {
           const Symbol* symbol = names_.find(text_of(line, range));
           if (!symbol) continue;
           bool definition = at.defines && at.definition.start == range.start;
+          std::uint32_t index = number_of(symbol);
           if (symbol->label) {
             if (definition && !at.equate)
-              label_definitions_.emplace_back(path, number, symbol);
+              label_definitions_.push_back({index, {&path, number, symbol->name}});
             else
-              ++label_uses_[symbol];
+              ++label_uses_[index];
           } else if (definition && at.equate) {
-            equate_definitions_[symbol].push_back({path, number, symbol->name});
+            equate_definitions_.push_back({index, {&path, number, symbol->name}});
           } else if (symbol->has_value && symbol->value > 0xFF && range.start >= at.operands_from) {
-            auto& uses = equate_uses_[symbol];
+            auto& uses = equate_uses_[index];
             ++uses.first;
             if (at.takes_byte) ++uses.second;
           }
@@ -418,11 +435,12 @@ class Findings {
   }
 
   void warn_never_fitting() {
-    for (const auto& [symbol, uses] : equate_uses_) {
-      if (uses.first == 0 || uses.first != uses.second) continue;
-      for (const Place& at : equate_definitions_[symbol])
-        warn(at.path, at.line,
-             "EQU Never Fits: " + symbol->name + " is " + hex(symbol->value, 4) + ", and every use of it takes a byte");
+    for (const Defined& defined : equate_definitions_) {
+      auto [uses, byte_uses] = equate_uses_[defined.symbol];
+      if (uses == 0 || uses != byte_uses) continue;
+      const Symbol& symbol = result_.symbols[defined.symbol];
+      warn(*defined.place.path, defined.place.line,
+           "EQU Never Fits: " + symbol.name + " is " + hex(symbol.value, 4) + ", and every use of it takes a byte");
     }
   }
 
@@ -473,8 +491,10 @@ class Findings {
   }
 
   void warn_unused_labels() {
-    for (const auto& [path, number, symbol] : label_definitions_)
-      if (!label_uses_[symbol]) warn(path, number, "Unused Label: " + symbol->name + " is never used");
+    for (const Defined& defined : label_definitions_)
+      if (!label_uses_[defined.symbol])
+        warn(*defined.place.path, defined.place.line,
+             "Unused Label: " + result_.symbols[defined.symbol].name + " is never used");
   }
 
   // Each message of an included file also on the #include line that read
@@ -508,12 +528,13 @@ class Findings {
   const std::string* last_lines_path_ = nullptr;
   const std::vector<const LineFacts*>* last_lines_ = nullptr;
   // What scan() finds.
-  std::map<const Symbol*, std::vector<Place>> definitions_;
+  // Symbols are counted by their place in the result's symbols.
+  std::vector<Defined> definitions_;  // of every name in the tables, for the duplicates
   std::map<std::string, std::pair<std::string, std::uint32_t>> included_at_;  // file -> includer, line
-  std::vector<std::tuple<std::string, std::uint32_t, const Symbol*>> label_definitions_;
-  std::unordered_map<const Symbol*, int> label_uses_;
-  std::unordered_map<const Symbol*, std::vector<Place>> equate_definitions_;
-  std::unordered_map<const Symbol*, std::pair<int, int>> equate_uses_;  // (uses, uses that take a byte)
+  std::vector<Defined> label_definitions_;
+  std::vector<std::uint32_t> label_uses_;
+  std::vector<Defined> equate_definitions_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> equate_uses_;  // (uses, uses that take a byte)
 };
 
 }  // namespace

@@ -58,24 +58,30 @@ std::optional<std::string> read_disk_file(const std::string& path) {
 // and each piece counted as a line. Empty when the two counts agree.
 std::vector<std::uint32_t> editor_lines_of_readings(const std::string& text) {
   constexpr std::size_t PIECE = 255;
+  // Calls `visit(pieces)` for each line: how many readings it takes.
+  auto each_line = [&text](auto visit) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      bool newline = end != std::string::npos;
+      if (!newline) end = text.size();
+      std::size_t characters = end - at;
+      if (newline && characters > 0 && text[end - 1] == '\r') --characters;  // CR LF reads as LF
+      characters += newline ? 1 : 0;
+      if (!visit(characters == 0 ? 0 : (characters + PIECE - 1) / PIECE)) return false;
+      at = end + 1;
+    }
+    return true;
+  };
+  // Most texts have no such line: that is found out without a map.
+  if (each_line([](std::size_t pieces) { return pieces <= 1; })) return {};
   std::vector<std::uint32_t> map;
-  bool long_line = false;
   std::uint32_t editor_line = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    bool newline = end != std::string::npos;
-    if (!newline) end = text.size();
-    std::size_t characters = end - at;
-    if (newline && characters > 0 && text[end - 1] == '\r') --characters;  // CR LF reads as LF
-    characters += newline ? 1 : 0;
-    std::size_t pieces = characters == 0 ? 0 : (characters + PIECE - 1) / PIECE;
-    long_line = long_line || pieces > 1;
+  each_line([&](std::size_t pieces) {
     for (std::size_t i = 0; i < pieces; ++i) map.push_back(editor_line);
     ++editor_line;
-    at = end + 1;
-  }
-  if (!long_line) map.clear();
+    return true;
+  });
   return map;
 }
 

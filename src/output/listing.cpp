@@ -95,6 +95,10 @@ ListingLine listing_line;
 std::int16_t listing_level = 0;  // list_level, or 0 while no listing file is open
 bool to_console = false;
 std::uint32_t main_line_count = 0;
+// Set by a client that keeps the walk's other outputs and throws the
+// listing's text away, or that follows the records the walk reads.
+bool listing_text_wanted = true;
+RecordObserver record_observer = nullptr;
 
 // Reads the next line of the walk; false when every file is at its end.
 bool read_next_line() {
@@ -118,13 +122,15 @@ struct ListingRoute {
 ListingRoute route_line() {
   bool regular = listing_level == LIST_MAIN_FILE && source_stack->depth == 1;
   if (regular) ++main_line_count;
-  return {listing_level == LIST_EXTENDED || regular, regular ? main_line_count : line_number};
+  return {(listing_level == LIST_EXTENDED || regular) && listing_text_wanted, regular ? main_line_count : line_number};
 }
+
+// A line that goes to neither the console nor the listing file is not built.
+bool shown(const ListingRoute& route) { return to_console || route.listed; }
 
 // Sends the line just built to the console and, by the listing rules, to the
 // listing file.
-void emit_line() {
-  ListingRoute route = route_line();
+void emit_line(const ListingRoute& route) {
   if (to_console) console_write(listing_line.numbered(line_number));
   if (route.listed) {
     const char* text = listing_line.numbered(route.number);
@@ -133,10 +139,12 @@ void emit_line() {
 }
 
 void emit_line_without_record() {
+  ListingRoute route = route_line();
+  if (!shown(route)) return;
   listing_line.clear();
   listing_line.put_spaces(NO_RECORD_GAP);
   listing_line.put_source(source_line);
-  emit_line();
+  emit_line(route);
 }
 
 void put_address(const LineRecord& record) {
@@ -179,8 +187,7 @@ void put_data(const LineRecord& record) {
 }
 
 // A record of no known kind: a message instead of number and address.
-void emit_unknown_record() {
-  ListingRoute route = route_line();
+void emit_unknown_record(const ListingRoute& route) {
   listing_line.clear();
   listing_line.put_source(source_line);
   const char* text = listing_line.body();
@@ -195,6 +202,8 @@ void emit_unknown_record() {
 }
 
 void emit_record_line(const LineRecord& record) {
+  ListingRoute route = route_line();
+  if (!shown(route)) return;
   listing_line.clear();
   switch (record.OpType) {
     case OPTYPE_NONE:
@@ -207,9 +216,9 @@ void emit_record_line(const LineRecord& record) {
     case OPTYPE_CODE2:
     case OPTYPE_CODE3: put_instruction(record); break;
     case OPTYPE_DATA: put_data(record); break;
-    default: emit_unknown_record(); return;
+    default: emit_unknown_record(route); return;
   }
-  emit_line();
+  emit_line(route);
 }
 
 // The statement's errors on the console (with its source text again when no
@@ -221,7 +230,7 @@ void report_errors(const LineRecord& record) {
     console_write(listing_line.body());
   }
   print_error_flags(record.errors);
-  if (listing_level != 0) fprint_error_flags(listing_file, record.errors);
+  if (listing_level != 0 && listing_text_wanted) fprint_error_flags(listing_file, record.errors);
   if (error_file_enabled) write_error_entry(&record);
 }
 
@@ -249,12 +258,17 @@ void walk_records(LineRecord* spare) {
     emit_record_line(*record);
     if (record->errors != 0) report_errors(*record);
     if (map_enabled && is_instruction(record->OpType)) write_map_line(record);
+    if (record_observer) record_observer(*record, source_stack->current_name(), source_stack->current_line());
     if (record->OpType == OPTYPE_CONTROL) replay_control();
   }
   while (read_next_line()) emit_line_without_record();
 }
 
 }  // namespace
+
+void set_listing_text_wanted(bool wanted) { listing_text_wanted = wanted; }
+
+void set_record_observer(RecordObserver observer) { record_observer = observer; }
 
 int listing_pass() {
   if (display_level == 0 && list_level == 0 && object_enabled == 0) return 0;
@@ -281,7 +295,7 @@ int listing_pass() {
     walk_records(last_record());
     (void)source_stack->close_all();
     if (to_console) console_write("\n\n");
-    if (listing_level != 0) std::fputs("\n\n", listing_file);
+    if (listing_level != 0 && listing_text_wanted) std::fputs("\n\n", listing_file);
   }
   (void)write_hex_file();
   return 0;
