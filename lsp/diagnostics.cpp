@@ -140,14 +140,12 @@ LineFacts read_line(std::string_view line, std::string_view code, TextFacts& fac
     at.keyword = keyword->position;
     at.mnemonic = keyword->mnemonic;
   }
+  std::vector<Operand> operands;
   if (keyword && keyword->mnemonic) {
     std::uint8_t role = role_of(keyword->position);
     bool word_operand = false;
     if (role & (ROLE_BITS | ROLE_MOV)) {
-      std::vector<Operand> operands = operands_after(line, keyword->range.end);
-      // mov takes a bit only beside C.
-      bool beside_c = operands.size() == 2 && (folded(operands[0].text) == "c" || folded(operands[1].text) == "c");
-      at.bit_operand = (role & ROLE_BITS) && (!(role & ROLE_MOV) || beside_c);
+      operands = operands_after(line, keyword->range.end);
       word_operand = (role & ROLE_MOV) && !operands.empty() && folded(operands[0].text) == "dptr";
     }
     at.takes_byte = !word_operand && !(role & ROLE_TARGET);
@@ -156,6 +154,19 @@ LineFacts read_line(std::string_view line, std::string_view code, TextFacts& fac
   at.words_begin = static_cast<std::uint32_t>(facts.words.size());
   for_each_name_word(line, [&](WordRange range) { facts.words.push_back(Span::of(range)); });
   at.words_end = static_cast<std::uint32_t>(facts.words.size());
+  // The operands that a bit form takes as a bit, after the name words.
+  if (keyword && keyword->mnemonic && (role_of(keyword->position) & ROLE_BITS)) {
+    bool jump = keyword->word == "jb" || keyword->word == "jnb" || keyword->word == "jbc";
+    for (const BitOperand& row : bit_operands) {
+      if (keyword->word != row.mnemonic || operands.size() != row.operands) continue;
+      // mov A,dir and the like: the other operand shows a byte form.
+      if (row.operands == 2 && !jump && folded(operands[1 - row.bit].text) != "c") continue;
+      const Operand& bit = operands[row.bit];
+      std::size_t start = bit.range.start + (bit.text.rfind('/', 0) == 0 ? 1 : 0);
+      facts.words.push_back(Span::of({start, bit.range.end}));
+      ++at.bit_words;
+    }
+  }
   return at;
 }
 
@@ -170,8 +181,9 @@ void keep_line(const LineFacts& old, const TextFacts& before, std::uint32_t numb
     facts.includes.push_back(before.includes[static_cast<std::size_t>(old.include)]);
   }
   at.words_begin = static_cast<std::uint32_t>(facts.words.size());
-  facts.words.insert(facts.words.end(), before.words.begin() + old.words_begin, before.words.begin() + old.words_end);
-  at.words_end = static_cast<std::uint32_t>(facts.words.size());
+  facts.words.insert(facts.words.end(), before.words.begin() + old.words_begin,
+                     before.words.begin() + old.words_end + old.bit_words);
+  at.words_end = at.words_begin + (old.words_end - old.words_begin);
   facts.lines.push_back(at);
 }
 
@@ -318,28 +330,31 @@ class Findings {
   // names no line for it, and an EQU name's only at the second one. Each
   // definition is shown with the others.
   void duplicates() {
-    // By symbol, each symbol's definitions in the order they were read.
-    std::stable_sort(definitions_.begin(), definitions_.end(),
+    // The names defined more than once, by symbol, each symbol's definitions
+    // in the order they were read.
+    std::vector<std::uint32_t> count(result_.symbols.size(), 0);
+    for (const Defined& defined : definitions_) ++count[defined.symbol];
+    std::vector<Defined> repeated;
+    for (const Defined& defined : definitions_)
+      if (count[defined.symbol] > 1) repeated.push_back(defined);
+    std::stable_sort(repeated.begin(), repeated.end(),
                      [](const Defined& a, const Defined& b) { return a.symbol < b.symbol; });
-    for (auto group = definitions_.begin(); group != definitions_.end();) {
-      auto end = std::find_if(group, definitions_.end(), [&](const Defined& d) { return d.symbol != group->symbol; });
-      if (end - group >= 2) {
-        for (auto at = group; at != end; ++at) {
-          std::string others;
-          for (auto other = group; other != end; ++other)
-            if (other != at)
-              others += (others.empty() ? "" : ", ") + place(*other->place.path, main_, other->place.line);
-          std::string detail = ": " + std::string(at->place.name) + ", also defined at " + others;
-          const std::string& path = *at->place.path;
-          std::uint32_t line = at->place.line;
-          auto existing = std::find_if(result_.messages.begin(), result_.messages.end(), [&](const Message& message) {
-            return message.path == path && message.line == line && message.text == DUPLICATE_LABEL;
-          });
-          if (existing != result_.messages.end())
-            existing->text += detail;
-          else
-            result_.messages.push_back({path, line, DUPLICATE_LABEL + detail});
-        }
+    for (auto group = repeated.begin(); group != repeated.end();) {
+      auto end = std::find_if(group, repeated.end(), [&](const Defined& d) { return d.symbol != group->symbol; });
+      for (auto at = group; at != end; ++at) {
+        std::string others;
+        for (auto other = group; other != end; ++other)
+          if (other != at) others += (others.empty() ? "" : ", ") + place(*other->place.path, main_, other->place.line);
+        std::string detail = ": " + std::string(at->place.name) + ", also defined at " + others;
+        const std::string& path = *at->place.path;
+        std::uint32_t line = at->place.line;
+        auto existing = std::find_if(result_.messages.begin(), result_.messages.end(), [&](const Message& message) {
+          return message.path == path && message.line == line && message.text == DUPLICATE_LABEL;
+        });
+        if (existing != result_.messages.end())
+          existing->text += detail;
+        else
+          result_.messages.push_back({path, line, DUPLICATE_LABEL + detail});
       }
       group = end;
     }
@@ -389,10 +404,8 @@ class Findings {
           const Symbol* symbol = names_.find_held(name);
           if (symbol && symbol->label == !at.equate) definitions_.push_back({number_of(symbol), {&path, number, name}});
         }
-        if (at.bit_operand) {
-          std::optional<Keyword> keyword = keyword_of(line);
-          if (keyword) check_bit_operand(path, number, *keyword, operands_after(line, keyword->range.end));
-        }
+        for (std::uint32_t i = at.words_end; i < at.words_end + at.bit_words; ++i)
+          check_bit_operand(path, number, text_of(line, facts->words[i].range()));
         for (std::uint32_t i = at.words_begin; i < at.words_end; ++i) {
           WordRange range = facts->words[i].range();
           const Symbol* symbol = names_.find(text_of(line, range));
@@ -416,22 +429,14 @@ class Findings {
     }
   }
 
-  void check_bit_operand(const std::string& path, std::uint32_t number, const Keyword& keyword,
-                         const std::vector<Operand>& operands) {
-    for (const BitOperand& row : bit_operands) {
-      if (keyword.word != row.mnemonic || operands.size() != row.operands) continue;
-      std::string word = operands[row.bit].text;
-      if (!word.empty() && word[0] == '/') word.erase(0, 1);
-      std::int16_t position = table_.lookup(word.c_str());
-      if (position < 0 || sfr_kind(table_, position) != SFR_BYTE || names_.find(word)) continue;
-      // mov A,dir and the like: the other operand shows a byte form.
-      std::string other = row.operands == 2 ? folded(operands[1 - row.bit].text) : "";
-      bool jump = keyword.word == "jb" || keyword.word == "jnb" || keyword.word == "jbc";
-      if (row.operands == 2 && other != "c" && !jump) continue;
-      warn(path, number,
-           "Byte Register As Bit: " + word + " is a byte register; as a bit address it is " +
-               hex(table_.values[position], 2));
-    }
+  // An operand taken as a bit that names a byte register of the chip.
+  void check_bit_operand(const std::string& path, std::uint32_t number, std::string_view operand) {
+    std::string word(operand);
+    std::int16_t position = table_.lookup(word.c_str());
+    if (position < 0 || sfr_kind(table_, position) != SFR_BYTE || names_.find(word)) return;
+    warn(path, number,
+         "Byte Register As Bit: " + word + " is a byte register; as a bit address it is " +
+             hex(table_.values[position], 2));
   }
 
   void warn_never_fitting() {
@@ -447,7 +452,10 @@ class Findings {
   // A line whose keyword is a directive (db, dw and the like), from the
   // facts read before where there are some.
   bool is_directive_line(std::string_view path, std::uint32_t number) {
-    if (!last_lines_ || *last_lines_path_ != path) {
+    // The instructions' paths view a few strings, one after another.
+    bool same = last_lines_ && ((path.data() == last_path_view_ && path.size() == last_lines_path_->size()) ||
+                                *last_lines_path_ == path);
+    if (!same) {
       auto found = lines_by_number_.find(path);
       if (found == lines_by_number_.end()) {
         std::vector<const LineFacts*> lines;
@@ -459,6 +467,7 @@ class Findings {
         found = lines_by_number_.emplace(std::string(path), std::move(lines)).first;
       }
       last_lines_path_ = &found->first;
+      last_path_view_ = path.data();
       last_lines_ = &found->second;
     }
     if (last_lines_->empty()) {
@@ -526,6 +535,7 @@ class Findings {
   std::map<std::pair<std::string, std::uint32_t>, const Instruction*> by_line_;
   std::map<std::string, std::vector<const LineFacts*>, std::less<>> lines_by_number_;  // by path, empty without facts
   const std::string* last_lines_path_ = nullptr;
+  const char* last_path_view_ = nullptr;  // the characters the last path asked for viewed
   const std::vector<const LineFacts*>* last_lines_ = nullptr;
   // What scan() finds.
   // Symbols are counted by their place in the result's symbols.

@@ -44,8 +44,8 @@ struct LineFacts {
   bool mnemonic = false;      // the keyword is a mnemonic, else a directive
   bool defines = false;
   bool equate = false;
-  bool takes_byte = false;   // a mnemonic whose operands are bytes (not dptr, not a jump target)
-  bool bit_operand = false;  // a mnemonic of a bit form, whose operand may be a byte register
+  bool takes_byte = false;     // a mnemonic whose operands are bytes (not dptr, not a jump target)
+  std::uint8_t bit_words = 0;  // after words_end in TextFacts::words: the operands a bit form takes as a bit
 };
 // The facts of the lines of a text that hold a statement.
 struct TextFacts {

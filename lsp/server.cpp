@@ -574,8 +574,16 @@ void Server::finish_assembly(AssemblyResult result) {
     return line_maps[name] = text ? editor_lines_of_readings(*text) : std::vector<std::uint32_t>();
   };
   for (Message& message : result.messages) message.line = editor_line(map_for(message.path), message.line) + 1;
-  for (Instruction& instruction : result.instructions)
-    instruction.line = editor_line(map_for(instruction.path), instruction.line) + 1;
+  // The instructions' paths view a few strings, one after another.
+  const char* last_path = nullptr;
+  const std::vector<std::uint32_t>* last_map = nullptr;
+  for (Instruction& instruction : result.instructions) {
+    if (instruction.path.data() != last_path) {
+      last_path = instruction.path.data();
+      last_map = &map_for(instruction.path);
+    }
+    instruction.line = editor_line(*last_map, instruction.line) + 1;
+  }
   add_findings(result, main, run_text, [this](const std::string& path) -> const TextFacts* {
     auto found = job_facts_.find(path);
     return found == job_facts_.end() ? nullptr : found->second.get();

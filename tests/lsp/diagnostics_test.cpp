@@ -77,11 +77,14 @@ TEST(Findings, DetailDuplicatesIncludeLinesAndWarnings) {
        {"inner.inc:2: Operand Expected", "outer.inc:1: in inner.inc:2: Operand Expected",
         "source.asm:2: in inner.inc:2: Operand Expected"}},
       {"a byte register where a bit goes, and where it is right",
-       {{"source.asm", "        setb p1\n        jb acc,nowhere\n        mov c,b\n        mov a,p1\n        setb p1.0\n        clr a\n"}},
+       {{"source.asm", "        setb p1\n        jb acc,nowhere\n        mov c,b\n        mov a,p1\n        setb p1.0\n        clr a\n"
+                       "        anl c,/p1\n        orl a,p1\n        mov b,c\n"}},
        {"source.asm:2: Unresolved Operand(s): unknown nowhere",
         "warning source.asm:1: Byte Register As Bit: p1 is a byte register; as a bit address it is 90h",
         "warning source.asm:2: Byte Register As Bit: acc is a byte register; as a bit address it is E0h",
-        "warning source.asm:3: Byte Register As Bit: b is a byte register; as a bit address it is F0h"}},
+        "warning source.asm:3: Byte Register As Bit: b is a byte register; as a bit address it is F0h",
+        "warning source.asm:7: Byte Register As Bit: p1 is a byte register; as a bit address it is 90h",
+        "warning source.asm:9: Byte Register As Bit: b is a byte register; as a bit address it is F0h"}},
       {"code over code of an earlier org, and code past FFFFh",
        {{"source.asm", "        org 10h\n        ljmp 0\n        org 11h\n        nop\n        org 0FFFEh\n        ljmp 0\n"}},
        {"warning source.asm:4: Overlapping Code: 0011h already holds the code of source.asm:2",
@@ -139,16 +142,18 @@ TEST(Findings, LineFactsAfterAnEditAreThoseOfTheWholeText) {
       SCOPED_TRACE("step " + std::to_string(step) + ", line " + std::to_string(b.number));
       ASSERT_EQ(std::make_tuple(a.number, a.start, a.length, a.hash, a.definition.start, a.definition.end,
                                 a.operands_from, a.keyword, a.mnemonic, a.defines, a.equate, a.takes_byte,
-                                a.bit_operand, a.include >= 0, a.words_end - a.words_begin),
+                                a.bit_words, a.include >= 0, a.words_end - a.words_begin),
                 std::make_tuple(b.number, b.start, b.length, b.hash, b.definition.start, b.definition.end,
                                 b.operands_from, b.keyword, b.mnemonic, b.defines, b.equate, b.takes_byte,
-                                b.bit_operand, b.include >= 0, b.words_end - b.words_begin));
+                                b.bit_words, b.include >= 0, b.words_end - b.words_begin));
       if (a.include >= 0) {
         ASSERT_EQ(facts->includes[static_cast<std::size_t>(a.include)],
                   whole->includes[static_cast<std::size_t>(b.include)]);
       }
-      for (std::uint32_t w = 0; w < a.words_end - a.words_begin; ++w)
+      for (std::uint32_t w = 0; w < a.words_end - a.words_begin + a.bit_words; ++w) {
         ASSERT_EQ(facts->words[a.words_begin + w].start, whole->words[b.words_begin + w].start);
+        ASSERT_EQ(facts->words[a.words_begin + w].end, whole->words[b.words_begin + w].end);
+      }
     }
   }
 }
