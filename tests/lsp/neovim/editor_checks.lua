@@ -1,11 +1,12 @@
 -- What a user does in a korvax buffer once the set-up has attached the
 -- server, through the set-up's own mappings and options: K, gd, CTRL-] (the
 -- tagfunc), :tag, <leader>rn, the references key (gr before Neovim 0.11,
--- Neovim's own grr from 0.11 on), ]d, [d, <leader>f and, last, CTRL-X
--- CTRL-O (the omnifunc) in Insert mode, which ends the run. Keys are pressed
--- as typed: one that waits 'timeoutlen' for a longer mapping fails, and so
--- does any error or warning Neovim printed meanwhile. Shared by the contrib
--- set-up's test and the test of the README's set-up, on Neovim 0.7 and later.
+-- Neovim's own grr from 0.11 on), ]d, [d, gqq (the formatexpr), <leader>f
+-- and, last, CTRL-X CTRL-O (the omnifunc) in Insert mode, which ends the
+-- run. Keys are pressed as typed: one that waits 'timeoutlen' for a longer
+-- mapping fails, and so does anything Neovim printed meanwhile (an error, a
+-- deprecation). Shared by the contrib set-up's test and the test of the
+-- README's set-up, on Neovim 0.7 and later.
 --
 -- checks.run(path, done, set_filetype): `path` is a file the caller wrote
 --   with checks.SOURCE, given the korvax filetype by the editor's detection
@@ -39,11 +40,12 @@ end
 -- the end of the typeahead), so that a key shadowed by a longer mapping
 -- waits for 'timeoutlen' as it does for a user.
 local TIMEOUT_MS = 4000
+local uv = vim.uv or vim.loop
 local function press(text, check)
   vim.o.timeoutlen = TIMEOUT_MS
-  local started = vim.loop.hrtime()
+  local started = uv.hrtime()
   vim.api.nvim_feedkeys(keys(text), "tx!", false)
-  local waited = (vim.loop.hrtime() - started) / 1e6
+  local waited = (uv.hrtime() - started) / 1e6
   check(waited < TIMEOUT_MS, text .. " waited " .. math.floor(waited) .. " ms for a longer mapping")
 end
 
@@ -152,7 +154,13 @@ function checks.run(path, done, set_filetype)
       jump[1] .. " went to line " .. line .. " showing " .. tostring(shown))
     close_floats()
   end
-  -- <leader>f: the buffer in columns.
+  -- gqq (the formatexpr): line 2 alone in columns; <leader>f: the buffer.
+  vim.api.nvim_win_set_cursor(0, { 2, 0 })
+  press("gqq", check)
+  local lines = vim.wait(5000, function()
+    return vim.api.nvim_buf_get_lines(buffer, 1, 2, false)[1] == "        sjmp    begin"
+  end, 20) and vim.api.nvim_buf_get_lines(buffer, 0, 1, false)[1] == "begin:  mov a,#5"
+  check(lines, "gqq gave " .. table.concat(vim.api.nvim_buf_get_lines(buffer, 0, 2, false), " | "))
   press("<Leader>f", check)
   local formatted = vim.wait(5000, function()
     return vim.api.nvim_buf_get_lines(buffer, 0, 1, false)[1] == "begin:  mov     a,#5"

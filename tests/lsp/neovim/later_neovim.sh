@@ -54,9 +54,14 @@ EOF
   chmod +x "$top/nvim"
 }
 
+starts() { [ -x "$1" ] && "$1" --headless -u NONE -i NONE -n +q >/dev/null 2>&1; }
+
 for suite in "$@"; do
   nvim=$dir/$suite/nvim
-  [ -x "$nvim" ] && "$nvim" --headless -u NONE -i NONE -n +q >/dev/null 2>&1 || unpack "$suite"
+  if ! starts "$nvim"; then
+    unpack "$suite"
+    starts "$nvim" || { echo "$suite's Neovim does not start"; exit 1; }
+  fi
   printf '%s: ' "$suite"
   "$nvim" --version | head -n 1
 done
