@@ -36,11 +36,14 @@ local function format_buffer()
   end
 end
 
--- The previous or next diagnostic: jump() since 0.11, goto_prev/next before.
+-- The previous or next diagnostic, and its float: jump() since 0.11 (its
+-- float option is deprecated in 0.12), goto_prev/next before.
 local function diagnostic(count)
   return function()
     if vim.diagnostic.jump then
-      vim.diagnostic.jump({ count = count, float = true })
+      if vim.diagnostic.jump({ count = count }) then
+        vim.diagnostic.open_float({ scope = "cursor", focus = false })
+      end
     elseif count < 0 then
       vim.diagnostic.goto_prev()
     else

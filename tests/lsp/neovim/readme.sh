@@ -4,11 +4,13 @@
 # it (no -u, the user's own init.lua and plugin folder), and the user's keys
 # tried in a korvax buffer (readme_check.lua, editor_checks.lua).
 #
-#   readme.sh SOURCE_DIR KORVAX_LSP_DIR SCRATCH_DIR
+#   readme.sh SOURCE_DIR KORVAX_LSP_DIR SCRATCH_DIR [NVIM]
+# NVIM: the Neovim to start (default: nvim on PATH).
 set -eu
 source_dir=$1
 lsp_dir=$2
 scratch=$3
+nvim=${4:-nvim}
 rm -rf "$scratch"
 mkdir -p "$scratch/home" "$scratch/project"
 export HOME="$scratch/home"
@@ -24,4 +26,4 @@ printf '%s\n' "$block"
 
 cd "$scratch/project"
 export KORVAX_NVIM_CHECKS="$source_dir/tests/lsp/neovim/editor_checks.lua"
-exec nvim --headless -n -c "luafile $source_dir/tests/lsp/neovim/readme_check.lua"
+exec "$nvim" --headless -n -c "luafile $source_dir/tests/lsp/neovim/readme_check.lua"

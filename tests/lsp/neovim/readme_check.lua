@@ -5,10 +5,4 @@ local path = vim.fn.getcwd() .. "/keys.asm"
 local file = assert(io.open(path, "w"))
 file:write(checks.SOURCE)
 file:close()
-checks.run(path, function(problems)
-  for _, problem in ipairs(problems) do io.stdout:write("FAIL " .. problem .. "\n") end
-  if #problems == 0 then io.stdout:write("the README's set-up works\n") end
-  vim.lsp.stop_client(vim.lsp.get_active_clients())
-  vim.wait(5000, function() return #vim.lsp.get_active_clients() == 0 end, 20)
-  vim.cmd(#problems == 0 and "qall!" or "cquit 1")
-end)
+checks.run(path, function(problems) checks.finish(problems, "the README's set-up works") end)

@@ -43,7 +43,7 @@ end
 expect_diagnostics("src/a.asm", { "2: Operand Expected" })
 expect_diagnostics("src/b.asm", { "1: Unresolved Operand(s): unknown loop", "1: Unused Label: Loop is never used" })
 
-local clients = vim.lsp.get_active_clients()
+local clients = checks.clients()
 if #clients ~= 1 then
   table.insert(problems, #clients .. " servers for one project")
 elseif clients[1].config.root_dir ~= root then
@@ -52,14 +52,7 @@ end
 
 -- The user's keys in a buffer of the project, then the end.
 write("src/keys.asm", checks.SOURCE)
-local function finish()
-  for _, problem in ipairs(problems) do io.stdout:write("FAIL " .. problem .. "\n") end
-  if #problems == 0 then io.stdout:write("the contrib set-up works\n") end
-  vim.lsp.stop_client(vim.lsp.get_active_clients())
-  vim.wait(5000, function() return #vim.lsp.get_active_clients() == 0 end, 20)
-  vim.cmd(#problems == 0 and "qall!" or "cquit 1")
-end
 checks.run(root .. "/src/keys.asm", function(found)
   for _, problem in ipairs(found) do table.insert(problems, "keys.asm: " .. problem) end
-  finish()
+  checks.finish(problems, "the contrib set-up works")
 end, true)
