@@ -203,6 +203,7 @@ std::shared_ptr<const TextFacts> read_text_facts(const std::string& text, const 
   places.reserve(before ? before->lines.size() + 16 : index.line_count());
   for (std::size_t number = 1; number <= index.line_count(); ++number) {
     std::string_view line = index.line_text(text, number - 1);
+    facts->longest_line = std::max(facts->longest_line, static_cast<std::uint32_t>(line.size()));
     std::string_view code = code_part(line);
     if (code.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     places.push_back({static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(index.line_start(number - 1)),

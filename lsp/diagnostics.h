@@ -52,6 +52,7 @@ struct TextFacts {
   std::vector<LineFacts> lines;
   std::vector<Span> words;
   std::vector<std::string> includes;
+  std::uint32_t longest_line = 0;  // in bytes, of every line, without its line end
 };
 // The facts of `text`; the lines that the facts `before` (of an earlier
 // text of the same file) hold unchanged at its start and end are taken over,

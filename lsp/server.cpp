@@ -53,11 +53,14 @@ std::optional<std::string> read_disk_file(const std::string& path) {
   return text.str();
 }
 
+// The characters of a line the assembler reads at once, its line end among them.
+constexpr std::size_t READING_PIECE = 255;
+
 // Lines as the editor counts them for each line the assembler counted: a
 // line longer than the assembler's 255-character reading comes in pieces,
 // and each piece counted as a line. Empty when the two counts agree.
 std::vector<std::uint32_t> editor_lines_of_readings(const std::string& text) {
-  constexpr std::size_t PIECE = 255;
+  constexpr std::size_t PIECE = READING_PIECE;
   // Calls `visit(pieces)` for each line: how many readings it takes.
   auto each_line = [&text](auto visit) {
     std::size_t at = 0;
@@ -570,6 +573,9 @@ void Server::finish_assembly(AssemblyResult result) {
     auto it = line_maps.find(path);
     if (it != line_maps.end()) return it->second;
     std::string name(path);
+    // The facts read while the child ran tell a text without long lines.
+    auto facts = job_facts_.find(name);
+    if (facts != job_facts_.end() && facts->second->longest_line < READING_PIECE) return line_maps[name];
     const std::string* text = run_text(name);
     return line_maps[name] = text ? editor_lines_of_readings(*text) : std::vector<std::uint32_t>();
   };

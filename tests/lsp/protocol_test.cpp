@@ -260,6 +260,7 @@ TEST_F(ServerProtocol, HostileSourcesGetDiagnosticsAndTheServerStaysUp) {
   const Case cases[] = {
       {"bytes 00h-FFh", binary_utf8, 2},
       {"a 100,000-character line", "\t" + std::string(100000, 'x') + "\n\tnop\n", 1},
+      {"an error after a comment longer than a reading", ";" + std::string(300, 'x') + "\n\tbogus\n", 2},
   };
   // clang-format on
   int id = 100;
