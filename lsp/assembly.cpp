@@ -41,6 +41,12 @@ constexpr const char* OUTPUT_OPTIONS[] = {"-e", "-l", "-o"};
 // The console's last bytes are enough for the lines of a fatal end.
 constexpr std::size_t CONSOLE_TAIL = 4096;
 
+// The report comes in sections, each its length and its kind first: the
+// early one when the walk begins, with what the server can start on while
+// the walk goes on, then the whole one. A byte on the pipe says each is
+// written.
+enum Section : std::uint32_t { EARLY_SECTION = 1, WHOLE_SECTION = 2 };
+
 // ---- The child ----
 
 // The source files the run has open, tracked at the file interface so that a
@@ -124,10 +130,18 @@ struct Placements {
   std::vector<std::string> names;  // in order of first use; a file's records come in runs
   std::size_t last = 0;            // the name of the last entry
   std::vector<Placed> entries;
+  bool early_sent = false;
 };
 Placements placements;
 
+void send_early_section();
+
 void place_record(const LineRecord& record, const char* file, std::uint32_t line) {
+  // The walk's first record: the passes are done and the symbols final.
+  if (!placements.early_sent) {
+    placements.early_sent = true;
+    send_early_section();
+  }
   if (record.OpType != OPTYPE_CODE1 && record.OpType != OPTYPE_CODE2 && record.OpType != OPTYPE_CODE3) return;
   std::vector<std::string>& names = placements.names;
   std::size_t& last = placements.last;
@@ -177,6 +191,23 @@ class ReportWriter {
  private:
   std::string bytes_;
 };
+
+// Puts the section's length in front, writes it to the report's memory file
+// and says so on the pipe with `said`.
+void send_section(ReportWriter& section, char said) {
+  std::string& bytes = section.bytes();
+  auto length = static_cast<std::uint32_t>(bytes.size());
+  std::memcpy(bytes.data(), &length, sizeof length);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = ::write(report_fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+    done += static_cast<std::size_t>(wrote);
+  }
+  while (::write(done_fd, &said, 1) < 0 && errno == EINTR) {
+  }
+}
 
 void write_symbols(ReportWriter& report, const SymbolTable& table, bool holds_texts) {
   std::uint32_t count = 0;
@@ -267,12 +298,31 @@ std::optional<std::pair<std::string, std::uint32_t>> stopping_point() {
   return std::nullopt;
 }
 
+// What the server can start on before the walk is done: the chip, the case
+// of names, the files read and the symbols.
+void send_early_section() {
+  try {
+    ReportWriter report;
+    report.number(0);  // the length, filled in when sent
+    report.number(EARLY_SECTION);
+    report.number(static_cast<std::uint32_t>(chip_of(target_sfr_table)));
+    report.number(case_sensitive != 0 ? 1u : 0u);
+    report.number(static_cast<std::uint32_t>(opened.first_openings.size()));
+    for (const std::string& name : opened.first_openings) report.text(name);
+    write_symbols(report, labels, false);
+    write_symbols(report, equates, true);
+    send_section(report, static_cast<char>(EARLY_SECTION));
+  } catch (...) {
+  }
+}
+
 [[noreturn]] void send_report(int status, bool fatal) {
   try {
     for (std::FILE* stream : {listing_file, object_file, error_file, map_file})
       if (stream) std::fflush(stream);
     ReportWriter report;
-    report.number(0);  // the length, filled in below
+    report.number(0);  // the length, filled in when sent
+    report.number(WHOLE_SECTION);
     report.number(static_cast<std::uint32_t>(status));
     report.number(fatal ? 1u : 0u);
     report.number(static_cast<std::uint32_t>(chip_of(target_sfr_table)));
@@ -290,21 +340,9 @@ std::optional<std::pair<std::string, std::uint32_t>> stopping_point() {
     write_image(report, image);
     write_symbols(report, labels, false);
     write_symbols(report, equates, true);
-    std::string& bytes = report.bytes();
-    auto length = static_cast<std::uint32_t>(bytes.size());
-    std::memcpy(bytes.data(), &length, sizeof length);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t wrote = ::write(report_fd, bytes.data() + done, bytes.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) break;
-      done += static_cast<std::size_t>(wrote);
-    }
-    // The server reads the report as soon as it hears this, not only once
+    // The server reads the report as soon as it hears of it, not only once
     // this process has ended.
-    const char written = 1;
-    while (::write(done_fd, &written, 1) < 0 && errno == EINTR) {
-    }
+    send_section(report, static_cast<char>(WHOLE_SECTION));
   } catch (...) {
   }
   ::_exit(0);
@@ -400,20 +438,61 @@ class ReportReader {
   std::string_view rest_;
 };
 
-void fill_result(std::string_view bytes, const AssemblyInput& input, AssemblyResult& result) {
-  const std::string main_argument = assembly_arguments(input)[1];
-  // Few names, many lines: each name is resolved once.
-  std::map<std::string, std::string, std::less<>> resolved;
-  auto path_of = [&](std::string_view name) -> const std::string& {
-    auto found = resolved.find(name);
-    if (found == resolved.end()) {
+// The names of the run's files as the server's paths; few names, many
+// lines: each name is resolved once.
+class PathsOfNames {
+ public:
+  explicit PathsOfNames(const AssemblyInput& input) : input_(input), main_argument_(assembly_arguments(input)[1]) {}
+  const std::string& operator()(std::string_view name) {
+    auto found = resolved_.find(name);
+    if (found == resolved_.end()) {
       std::string whole(name);
-      found = resolved.emplace(whole, resolve(whole, main_argument, input)).first;
+      found = resolved_.emplace(whole, resolve(whole, main_argument_, input_)).first;
     }
     return found->second;
-  };
+  }
+
+ private:
+  const AssemblyInput& input_;
+  const std::string main_argument_;
+  std::map<std::string, std::string, std::less<>> resolved_;
+};
+
+void read_symbols(ReportReader& report, AssemblyResult& result) {
+  std::uint32_t labels = report.number();
+  for (; labels > 0; --labels) {
+    Symbol symbol;
+    symbol.name = std::string(report.text());
+    symbol.value = static_cast<std::uint16_t>(report.number());
+    result.symbols.push_back(std::move(symbol));
+  }
+  for (std::uint32_t equates = report.number(); equates > 0; --equates) {
+    Symbol symbol;
+    symbol.name = std::string(report.text());
+    symbol.label = false;
+    symbol.text = std::string(report.text());
+    symbol.has_value = report.number() != 0;
+    symbol.value = static_cast<std::uint16_t>(report.number());
+    result.symbols.push_back(std::move(symbol));
+  }
+}
+
+void fill_early(std::string_view bytes, const AssemblyInput& input, AssemblyResult& result) {
+  PathsOfNames path_of(input);
   ReportReader report(bytes);
   (void)report.number();  // the length
+  (void)report.number();  // the kind
+  result.chip = static_cast<int>(report.number());
+  result.case_sensitive = report.number() != 0;
+  for (std::uint32_t count = report.number(); count > 0; --count) result.files.push_back(path_of(report.text()));
+  read_symbols(report, result);
+}
+
+void fill_result(std::string_view bytes, const AssemblyInput& input, AssemblyResult& result) {
+  PathsOfNames path_of(input);
+  ReportReader report(bytes);
+  (void)report.number();  // the length
+  (void)report.number();  // the kind
   result.status = static_cast<int>(report.number());
   result.fatal = report.number() != 0;
   result.chip = static_cast<int>(report.number());
@@ -457,23 +536,7 @@ void fill_result(std::string_view bytes, const AssemblyInput& input, AssemblyRes
     std::uint32_t at = report.number();
     for (char byte : report.text()) result.image[at++ & 0xFFFF] = static_cast<unsigned char>(byte);
   }
-
-  std::uint32_t labels = report.number();
-  for (; labels > 0; --labels) {
-    Symbol symbol;
-    symbol.name = std::string(report.text());
-    symbol.value = static_cast<std::uint16_t>(report.number());
-    result.symbols.push_back(std::move(symbol));
-  }
-  for (std::uint32_t equates = report.number(); equates > 0; --equates) {
-    Symbol symbol;
-    symbol.name = std::string(report.text());
-    symbol.label = false;
-    symbol.text = std::string(report.text());
-    symbol.has_value = report.number() != 0;
-    symbol.value = static_cast<std::uint16_t>(report.number());
-    result.symbols.push_back(std::move(symbol));
-  }
+  read_symbols(report, result);
   result.completed = true;
 }
 
@@ -542,14 +605,17 @@ class MappedReport {
   ~MappedReport() {
     if (data_) ::munmap(const_cast<char*>(data_), size_);
   }
-  [[nodiscard]] std::string_view bytes() const { return {data_, size_}; }
-  // The report says its length first: a child that died while writing it
-  // left less.
-  [[nodiscard]] bool complete() const {
-    std::uint32_t length = 0;
-    if (size_ < sizeof length) return false;
-    std::memcpy(&length, data_, sizeof length);
-    return size_ >= length;
+  // The section of `kind`, whole; none when the child did not write it all.
+  [[nodiscard]] std::optional<std::string_view> section(std::uint32_t kind) const {
+    std::size_t at = 0;
+    std::uint32_t head[2];
+    while (size_ - at >= sizeof head) {
+      std::memcpy(head, data_ + at, sizeof head);
+      if (head[0] < sizeof head || head[0] > size_ - at) return std::nullopt;
+      if (head[1] == kind) return std::string_view(data_ + at, head[0]);
+      at += head[0];
+    }
+    return std::nullopt;
   }
 
  private:
@@ -559,21 +625,34 @@ class MappedReport {
 
 }  // namespace
 
-bool AssemblyJob::collect(AssemblyResult& result) {
-  if (pid_ <= 0) return true;
-  // A byte says the report is written; the pipe's end without it, that the
-  // child is gone.
+JobState AssemblyJob::collect(AssemblyResult& result) {
+  if (pid_ <= 0) return JobState::DONE;
+  // A byte says a section of the report is written; the pipe's end without
+  // the last one, that the child is gone.
   char word = 0;
   ssize_t got;
   while ((got = ::read(fd_, &word, 1)) < 0 && errno == EINTR) {
   }
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return JobState::RUNNING;
+  result = AssemblyResult();
+  if (got == 1 && word == static_cast<char>(EARLY_SECTION)) {
+    MappedReport report(report_fd_);
+    std::optional<std::string_view> early = report.section(EARLY_SECTION);
+    try {
+      if (early) fill_early(*early, input_, result);
+    } catch (const std::exception&) {
+      early.reset();
+    }
+    if (early) return JobState::EARLY;
+    result = AssemblyResult();
+    return JobState::RUNNING;
+  }
   ::close(fd_);
   fd_ = -1;
-  result = AssemblyResult();
   {
     MappedReport report(report_fd_);
-    bool reported = got == 1 && report.complete();
+    std::optional<std::string_view> whole = report.section(WHOLE_SECTION);
+    bool reported = got == 1 && whole;
     if (reported) {
       // The child has nothing more to say; its exit is waited for later.
       exited_.push_back(pid_);
@@ -584,14 +663,14 @@ bool AssemblyJob::collect(AssemblyResult& result) {
     pid_ = -1;
     reap(false);
     try {
-      if (reported) fill_result(report.bytes(), input_, result);
+      if (reported) fill_result(*whole, input_, result);
     } catch (const std::exception&) {
       result = AssemblyResult();
     }
   }
   ::close(report_fd_);
   report_fd_ = -1;
-  return true;
+  return JobState::DONE;
 }
 
 void AssemblyJob::reap(bool wait) {
@@ -623,7 +702,7 @@ AssemblyResult assemble(const AssemblyInput& input) {
   for (;;) {
     pollfd wait_for{job.fd(), POLLIN, 0};
     (void)::poll(&wait_for, 1, -1);
-    if (job.collect(result)) return result;
+    if (job.collect(result) == JobState::DONE) return result;
   }
 }
 

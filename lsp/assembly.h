@@ -85,6 +85,13 @@ struct AssemblyResult {
 // reads, then `options`.
 std::vector<std::string> assembly_arguments(const AssemblyInput& input);
 
+// What a look at a job found.
+enum class JobState {
+  RUNNING,  // nothing new
+  EARLY,    // the result holds the chip, the case of names, the files read and the symbols: the passes are done
+  DONE,     // the result is whole (or the child is gone)
+};
+
 // An assembly under way in its child process.
 class AssemblyJob {
  public:
@@ -103,9 +110,10 @@ class AssemblyJob {
   // when none is running.
   [[nodiscard]] int fd() const { return fd_; }
   [[nodiscard]] bool running() const { return pid_ > 0; }
-  // True once the child has said its report is written (or is gone), and
-  // `result` is then filled.
-  bool collect(AssemblyResult& result);
+  // Reads the child's word on its report: the early part of the result
+  // (once, when the walk begins), then the whole result once the child has
+  // said its report is written (or is gone).
+  JobState collect(AssemblyResult& result);
   // Kills a child that takes too long.
   void abandon();
 

@@ -239,16 +239,44 @@ std::shared_ptr<const TextFacts> read_text_facts(const std::string& text, const 
   return facts;
 }
 
-namespace {
-
+// What add_findings does, in the steps FindingsInProgress takes apart.
 class Findings {
  public:
   Findings(AssemblyResult& result, const std::string& main, const RunText& text, const FactsSource& facts)
-      : result_(result), main_(main), texts_(text), facts_(facts), names_(&result), table_(chip_table(result.chip)) {}
+      : result_(&result), main_(main), texts_(text), facts_(facts), names_(&result), table_(chip_table(result.chip)) {}
 
   void run() {
-    for (Message& message : result_.messages) detail(message);
+    for (Message& message : result_->messages) detail(message);
     scan();
+    rest();
+  }
+
+  // The walk over the lines, which needs only the symbols and the files of
+  // the run: the result the findings were made with holds no more.
+  void first_step() { scan(); }
+  // Whether `result` holds the symbols and files the first step read.
+  [[nodiscard]] bool fits(const AssemblyResult& result) const {
+    auto same = [](const Symbol& a, const Symbol& b) {
+      return a.name == b.name && a.label == b.label && a.value == b.value && a.has_value == b.has_value &&
+             a.text == b.text;
+    };
+    const AssemblyResult& early = *result_;
+    return result.chip == early.chip && result.case_sensitive == early.case_sensitive &&
+           result.files == early.files &&
+           std::equal(result.symbols.begin(), result.symbols.end(), early.symbols.begin(), early.symbols.end(), same);
+  }
+  // The rest on the whole result, which fits: as run() would, the first
+  // step's warnings after the details of the assembler's messages.
+  void second_step(AssemblyResult& result) {
+    std::vector<Message> found = std::move(result_->messages);
+    result_ = &result;
+    for (Message& message : result_->messages) detail(message);
+    for (Message& message : found) result_->messages.push_back(std::move(message));
+    rest();
+  }
+
+ private:
+  void rest() {
     duplicates();
     warn_never_fitting();
     warn_unused_labels();
@@ -256,7 +284,6 @@ class Findings {
     repeat_on_include_lines();
   }
 
- private:
   // A definition: its file (one of the result's), its line, the name as written there.
   struct Place {
     const std::string* path;
@@ -269,7 +296,7 @@ class Findings {
   };
 
   std::uint32_t number_of(const Symbol* symbol) const {
-    return static_cast<std::uint32_t>(symbol - result_.symbols.data());
+    return static_cast<std::uint32_t>(symbol - result_->symbols.data());
   }
 
   void detail(Message& message) {
@@ -284,9 +311,9 @@ class Findings {
         if (names_.find(word) || table_.lookup(word.c_str()) >= 0 || is_reserved(word)) continue;
         std::string what = word;
         for (int chip = 0; chip < CHIP_COUNT; ++chip)
-          if (chip != result_.chip && chip_table(chip).lookup(word.c_str()) >= 0) {
+          if (chip != result_->chip && chip_table(chip).lookup(word.c_str()) >= 0) {
             what +=
-                " (a name of the " + std::string(chip_title(chip)) + ", not of the " + chip_title(result_.chip) + ")";
+                " (a name of the " + std::string(chip_title(chip)) + ", not of the " + chip_title(result_->chip) + ")";
             break;
           }
         if (std::find(unknown.begin(), unknown.end(), what) == unknown.end()) unknown.push_back(what);
@@ -333,7 +360,7 @@ class Findings {
   void duplicates() {
     // The names defined more than once, by symbol, each symbol's definitions
     // in the order they were read.
-    std::vector<std::uint32_t> count(result_.symbols.size(), 0);
+    std::vector<std::uint32_t> count(result_->symbols.size(), 0);
     for (const Defined& defined : definitions_) ++count[defined.symbol];
     std::vector<Defined> repeated;
     for (const Defined& defined : definitions_)
@@ -349,13 +376,13 @@ class Findings {
         std::string detail = ": " + std::string(at->place.name) + ", also defined at " + others;
         const std::string& path = *at->place.path;
         std::uint32_t line = at->place.line;
-        auto existing = std::find_if(result_.messages.begin(), result_.messages.end(), [&](const Message& message) {
+        auto existing = std::find_if(result_->messages.begin(), result_->messages.end(), [&](const Message& message) {
           return message.path == path && message.line == line && message.text == DUPLICATE_LABEL;
         });
-        if (existing != result_.messages.end())
+        if (existing != result_->messages.end())
           existing->text += detail;
         else
-          result_.messages.push_back({path, line, DUPLICATE_LABEL + detail});
+          result_->messages.push_back({path, line, DUPLICATE_LABEL + detail});
       }
       group = end;
     }
@@ -363,7 +390,7 @@ class Findings {
 
   const Instruction* instruction_at(const std::string& path, std::uint32_t line) {
     if (by_line_.empty())
-      for (const Instruction& instruction : result_.instructions)
+      for (const Instruction& instruction : result_->instructions)
         by_line_.emplace(std::make_pair(std::string(instruction.path), instruction.line), &instruction);
     auto found = by_line_.find({path, line});
     return found == by_line_.end() ? nullptr : found->second;
@@ -372,7 +399,7 @@ class Findings {
   void warn(const std::string& path, std::uint32_t line, const std::string& text) {
     Message message{path, line, text};
     message.warning = true;
-    result_.messages.push_back(std::move(message));
+    result_->messages.push_back(std::move(message));
   }
 
   // One walk over every line the run read: the definitions, the #include
@@ -380,9 +407,9 @@ class Findings {
   // without the assembly comes from facts read before, where there are some.
   void scan() {
     const std::string folder = folder_of(main_);
-    label_uses_.assign(result_.symbols.size(), 0);
-    equate_uses_.assign(result_.symbols.size(), {0, 0});
-    for (const std::string& path : result_.files) {
+    label_uses_.assign(result_->symbols.size(), 0);
+    equate_uses_.assign(result_->symbols.size(), {0, 0});
+    for (const std::string& path : result_->files) {
       const TextFacts* facts = facts_ ? facts_(path) : nullptr;
       std::shared_ptr<const TextFacts> read_now;
       const Texts::File& file = texts_.file(path);
@@ -444,7 +471,7 @@ class Findings {
     for (const Defined& defined : equate_definitions_) {
       auto [uses, byte_uses] = equate_uses_[defined.symbol];
       if (uses == 0 || uses != byte_uses) continue;
-      const Symbol& symbol = result_.symbols[defined.symbol];
+      const Symbol& symbol = result_->symbols[defined.symbol];
       warn(*defined.place.path, defined.place.line,
            "EQU Never Fits: " + symbol.name + " is " + hex(symbol.value, 4) + ", and every use of it takes a byte");
     }
@@ -481,7 +508,7 @@ class Findings {
 
   void warn_overlaps() {
     std::vector<const Instruction*> owner(ADDRESS_SPACE, nullptr);
-    for (const Instruction& instruction : result_.instructions) {
+    for (const Instruction& instruction : result_->instructions) {
       bool data = is_directive_line(instruction.path, instruction.line);
       std::size_t length = data ? instruction.span : instruction.bytes.size();
       if (instruction.address + length > ADDRESS_SPACE)
@@ -504,14 +531,14 @@ class Findings {
     for (const Defined& defined : label_definitions_)
       if (!label_uses_[defined.symbol])
         warn(*defined.place.path, defined.place.line,
-             "Unused Label: " + result_.symbols[defined.symbol].name + " is never used");
+             "Unused Label: " + result_->symbols[defined.symbol].name + " is never used");
   }
 
   // Each message of an included file also on the #include line that read
   // the file, and on the lines that read that one, up to the main file.
   void repeat_on_include_lines() {
     std::vector<Message> added;
-    for (const Message& message : result_.messages) {
+    for (const Message& message : result_->messages) {
       if (message.path == main_) continue;
       std::string from = message.path;
       std::set<std::string> seen;
@@ -524,10 +551,10 @@ class Findings {
         from = up->second.first;
       }
     }
-    for (Message& message : added) result_.messages.push_back(std::move(message));
+    for (Message& message : added) result_->messages.push_back(std::move(message));
   }
 
-  AssemblyResult& result_;
+  AssemblyResult* result_;  // the early one of a first step, then the whole one
   const std::string& main_;
   Texts texts_;
   const FactsSource& facts_;
@@ -548,10 +575,23 @@ class Findings {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> equate_uses_;  // (uses, uses that take a byte)
 };
 
-}  // namespace
-
 void add_findings(AssemblyResult& result, const std::string& main, const RunText& text, const FactsSource& facts) {
   Findings(result, main, text, facts).run();
+}
+
+FindingsInProgress::FindingsInProgress(AssemblyResult early, std::string main, RunText text, FactsSource facts)
+    : early_(std::move(early)), main_(std::move(main)), text_(std::move(text)), facts_(std::move(facts)),
+      findings_(std::make_unique<Findings>(early_, main_, text_, facts_)) {
+  findings_->first_step();
+}
+
+FindingsInProgress::~FindingsInProgress() = default;
+
+void FindingsInProgress::finish(AssemblyResult& result) {
+  if (findings_->fits(result))
+    findings_->second_step(result);
+  else
+    add_findings(result, main_, text_, facts_);
 }
 
 }  // namespace lsp

@@ -68,4 +68,26 @@ using FactsSource = std::function<const TextFacts*(const std::string& path)>;
 void add_findings(AssemblyResult& result, const std::string& main, const RunText& text,
                   const FactsSource& facts = nullptr);
 
+// The same findings in two steps: the walk over the lines as soon as the
+// run's symbols and files are known (the early part of its report, while
+// the child still writes the rest), then the rest on the whole result. A
+// whole result whose symbols or files are not the early ones gets all its
+// findings afresh.
+class Findings;
+class FindingsInProgress {
+ public:
+  FindingsInProgress(AssemblyResult early, std::string main, RunText text, FactsSource facts);
+  FindingsInProgress(const FindingsInProgress&) = delete;
+  FindingsInProgress& operator=(const FindingsInProgress&) = delete;
+  ~FindingsInProgress();
+  void finish(AssemblyResult& result);
+
+ private:
+  AssemblyResult early_;
+  std::string main_;
+  RunText text_;
+  FactsSource facts_;
+  std::unique_ptr<Findings> findings_;
+};
+
 }  // namespace lsp

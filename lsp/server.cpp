@@ -139,7 +139,10 @@ class Server {
 
   // Assemblies
   void start_due_assembly();
+  void begin_findings(AssemblyResult early);
   void finish_assembly(AssemblyResult result);
+  const std::string* job_text(const std::string& path);
+  FactsSource job_facts_source();
   void give_up_assembly();
   void publish(const std::string& main, Unit& unit);
   void publish_path(const std::string& path);
@@ -169,6 +172,8 @@ class Server {
   std::uint64_t job_generation_ = 0;
   Clock::time_point job_started_;
   std::map<std::string, std::shared_ptr<const TextFacts>> job_facts_;  // of the texts the job was given
+  std::map<std::string, std::optional<std::string>> job_disk_;        // files the job's run read from the disk
+  std::unique_ptr<FindingsInProgress> early_findings_;                // begun on the job's early result
   mutable std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const TextFacts>>> text_facts_;  // by path: revision, facts
 };
 
@@ -183,7 +188,9 @@ int Server::run() {
 
     if (job_.running() && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       AssemblyResult result;
-      if (job_.collect(result)) finish_assembly(std::move(result));
+      JobState state = job_.collect(result);
+      if (state == JobState::EARLY) begin_findings(std::move(result));
+      if (state == JobState::DONE) finish_assembly(std::move(result));
     }
     if (job_.running() && Clock::now() - job_started_ > assembly_timeout()) give_up_assembly();
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -288,6 +295,7 @@ void Server::handle_request(const Json& id, const std::string& method, const Jso
   }
   if (method == "shutdown") {
     shut_down_ = true;
+    early_findings_.reset();
     job_.abandon();
     send(response(id, nullptr));
     return;
@@ -522,6 +530,9 @@ void Server::start_due_assembly() {
   for (const auto& [uri, document] : documents_.all())
     if (!document.path.empty()) input.buffers[document.path] = document.text;
   input.options = configuration().options;
+  // What was begun on the last job's texts goes with them.
+  early_findings_.reset();
+  job_disk_.clear();
   if (!job_.start(std::move(input))) {
     log(MESSAGE_ERROR, "korvax-lsp: could not start an assembly");
     return;
@@ -548,25 +559,41 @@ const TextFacts* Server::facts_of(const std::string& path) const {
   return facts.get();
 }
 
+// The texts the job's run read: the buffers it was given, else the disk.
+const std::string* Server::job_text(const std::string& path) {
+  const AssemblyInput& input = job_.input();
+  auto buffer = input.buffers.find(path);
+  if (buffer != input.buffers.end()) return &buffer->second;
+  auto cached = job_disk_.find(path);
+  if (cached == job_disk_.end()) cached = job_disk_.emplace(path, read_disk_file(path)).first;
+  return cached->second ? &*cached->second : nullptr;
+}
+
+FactsSource Server::job_facts_source() {
+  return [this](const std::string& path) -> const TextFacts* {
+    auto found = job_facts_.find(path);
+    return found == job_facts_.end() ? nullptr : found->second.get();
+  };
+}
+
+// The passes are done: the findings' walk over the lines goes on while the
+// child writes the rest.
+void Server::begin_findings(AssemblyResult early) {
+  early_findings_ = std::make_unique<FindingsInProgress>(
+      std::move(early), job_main_, [this](const std::string& path) { return job_text(path); }, job_facts_source());
+}
+
 void Server::finish_assembly(AssemblyResult result) {
   std::string main = job_main_;
   job_main_.clear();
   auto found = units_.find(main);
   if (found == units_.end() || !result.completed) {
     if (!result.completed) log(MESSAGE_ERROR, "korvax-lsp: the assembly of " + main + " ended without a report");
+    early_findings_.reset();
     replan();
     return;
   }
-  // The texts this run read: the buffers it was given, else the disk.
-  const AssemblyInput& input = job_.input();
-  std::map<std::string, std::optional<std::string>> disk;
-  auto run_text = [&](const std::string& path) -> const std::string* {
-    auto buffer = input.buffers.find(path);
-    if (buffer != input.buffers.end()) return &buffer->second;
-    auto cached = disk.find(path);
-    if (cached == disk.end()) cached = disk.emplace(path, read_disk_file(path)).first;
-    return cached->second ? &*cached->second : nullptr;
-  };
+  RunText run_text = [this](const std::string& path) { return job_text(path); };
   // Lines as the editor counts them.
   std::map<std::string, std::vector<std::uint32_t>, std::less<>> line_maps;
   auto map_for = [&](std::string_view path) -> const std::vector<std::uint32_t>& {
@@ -590,11 +617,13 @@ void Server::finish_assembly(AssemblyResult result) {
     }
     instruction.line = editor_line(*last_map, instruction.line) + 1;
   }
-  add_findings(result, main, run_text, [this](const std::string& path) -> const TextFacts* {
-    auto found = job_facts_.find(path);
-    return found == job_facts_.end() ? nullptr : found->second.get();
-  });
+  if (early_findings_)
+    early_findings_->finish(result);
+  else
+    add_findings(result, main, run_text, job_facts_source());
+  early_findings_.reset();
   job_facts_.clear();
+  job_disk_.clear();
 
   Unit& unit = found->second;
   unit.result = std::move(result);
@@ -611,6 +640,7 @@ void Server::finish_assembly(AssemblyResult result) {
 // An assembly that never ends: the #include lines that name a file that is
 // no regular file (a device, a FIFO) are the likely cause, and say so.
 void Server::give_up_assembly() {
+  early_findings_.reset();
   job_.abandon();
   std::string main = job_main_;
   job_main_.clear();

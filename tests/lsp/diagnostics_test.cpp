@@ -31,15 +31,34 @@ std::vector<std::string> findings(const std::string& dir, const std::map<std::st
   EXPECT_TRUE(result.completed);
   std::map<std::string, std::string> texts;
   for (const auto& [name, text] : files) texts[dir + "/" + name] = text;
-  lsp::add_findings(result, input.main_path, [&](const std::string& path) -> const std::string* {
+  lsp::RunText text = [&](const std::string& path) -> const std::string* {
     auto found = texts.find(path);
     return found == texts.end() ? nullptr : &found->second;
-  });
-  std::vector<std::string> found;
-  for (const lsp::Message& message : result.messages)
-    found.push_back(std::string(message.warning ? "warning " : "") +
-                    std::filesystem::path(message.path).filename().string() + ":" + std::to_string(message.line) +
-                    ": " + message.text);
+  };
+  // Also in the server's two steps, the first on the early part of the
+  // result, and afresh after a first step on symbols and files that the
+  // whole result does not have.
+  lsp::AssemblyResult stepped = result;
+  lsp::AssemblyResult refound = result;
+  lsp::AssemblyResult early;
+  early.chip = result.chip;
+  early.case_sensitive = result.case_sensitive;
+  early.files = result.files;
+  early.symbols = result.symbols;
+  lsp::add_findings(result, input.main_path, text);
+  lsp::FindingsInProgress(early, input.main_path, text, nullptr).finish(stepped);
+  lsp::FindingsInProgress(lsp::AssemblyResult(), input.main_path, text, nullptr).finish(refound);
+  auto lines_of = [](const lsp::AssemblyResult& run) {
+    std::vector<std::string> found;
+    for (const lsp::Message& message : run.messages)
+      found.push_back(std::string(message.warning ? "warning " : "") +
+                      std::filesystem::path(message.path).filename().string() + ":" +
+                      std::to_string(message.line) + ": " + message.text);
+    return found;
+  };
+  std::vector<std::string> found = lines_of(result);
+  EXPECT_EQ(lines_of(stepped), found) << "in two steps";
+  EXPECT_EQ(lines_of(refound), found) << "afresh after a first step that does not fit";
   std::sort(found.begin(), found.end());
   return found;
 }
