@@ -127,8 +127,9 @@ struct Placed {
   std::uint16_t address;
 };
 struct Placements {
-  std::vector<std::string> names;  // in order of first use; a file's records come in runs
+  std::vector<std::string> names;  // of the files with records, in order of first use; a file's records come in runs
   std::size_t last = 0;            // the name of the last entry
+  const char* last_file = nullptr;  // the file name the walk gave with the last record
   std::vector<Placed> entries;
   bool early_sent = false;
 };
@@ -142,15 +143,20 @@ void place_record(const LineRecord& record, const char* file, std::uint32_t line
     placements.early_sent = true;
     send_early_section();
   }
-  if (record.OpType != OPTYPE_CODE1 && record.OpType != OPTYPE_CODE2 && record.OpType != OPTYPE_CODE3) return;
+  // The walk gives a file's name from where the file stands on the source
+  // stack: a name at the same place as with the record before is that
+  // file's still (another file at that place comes after a record of the
+  // file that includes it), and is looked up only when it moves.
   std::vector<std::string>& names = placements.names;
   std::size_t& last = placements.last;
-  if (!file) file = "";
-  if (names.empty() || names[last] != file) {
-    auto known = std::find(names.begin(), names.end(), file);
-    if (known == names.end()) known = names.insert(names.end(), file);
+  if (names.empty() || file != placements.last_file) {
+    placements.last_file = file;
+    const char* name = file ? file : "";
+    auto known = std::find(names.begin(), names.end(), name);
+    if (known == names.end()) known = names.insert(names.end(), name);
     last = static_cast<std::size_t>(known - names.begin());
   }
+  if (record.OpType != OPTYPE_CODE1 && record.OpType != OPTYPE_CODE2 && record.OpType != OPTYPE_CODE3) return;
   placements.entries.push_back({static_cast<std::uint32_t>(last), line, record.address});
 }
 

@@ -152,14 +152,19 @@ TEST_F(Assembly, MessagesComeFromTheErrorFileAtTheirFilesAndLines) {
 }
 
 TEST_F(Assembly, ReportsFilesSymbolsAndInstructionsOfTheRun) {
-  lsp::AssemblyResult result = run({{"defs.inc", "count equ 3*4\nbad equ nothing+1\n"}},
+  // Two files included one after the other stand at the same place of the
+  // source stack: each instruction still names its own.
+  lsp::AssemblyResult result = run({{"defs.inc", "count equ 3*4\nbad equ nothing+1\n"},
+                                    {"one.inc", "\tnop\n"},
+                                    {"two.inc", "\tinc a\n"}},
                                    {{"source.asm",
                                      "#include defs.inc\nstart:\tmov a,#count\n\tsjmp start\n"
-                                     "\tdb 1,2\nlater:\tlcall 1234h\n"}},
+                                     "\tdb 1,2\nlater:\tlcall 1234h\n#include one.inc\n#include two.inc\n\tret\n"}},
                                    {"-c"});
   ASSERT_TRUE(result.completed);
   EXPECT_TRUE(result.case_sensitive);
-  EXPECT_EQ(result.files, (std::vector<std::string>{dir + "/source.asm", dir + "/defs.inc"}));
+  EXPECT_EQ(result.files, (std::vector<std::string>{dir + "/source.asm", dir + "/defs.inc", dir + "/one.inc",
+                                                    dir + "/two.inc"}));
 
   std::vector<std::string> symbols;
   for (const lsp::Symbol& symbol : result.symbols)
@@ -177,7 +182,8 @@ TEST_F(Assembly, ReportsFilesSymbolsAndInstructionsOfTheRun) {
     instructions.push_back(text);
   }
   EXPECT_EQ(instructions, (std::vector<std::string>{"source.asm:2 @0 116 12", "source.asm:3 @2 128 252",
-                                                    "source.asm:5 @6 18 18 52"}));
+                                                    "source.asm:5 @6 18 18 52", "one.inc:1 @9 0", "two.inc:1 @10 4",
+                                                    "source.asm:8 @11 34"}));
 }
 
 }  // namespace
