@@ -2,7 +2,9 @@
 # korvax-lsp's speed and memory on a 5,000-line and a 50,000-line source
 # (generate.py --scale 0.083 and 0.83): edits of one line in the middle, each
 # timed from the didChange to the diagnostics it causes, beside korvax's own
-# time for the source (the floor: the server assembles with korvax's code);
+# time for the source with its error, listing, map and object files (the
+# server's assembly makes the error and object files alone, and starts its
+# findings while the assembly's last reading of the source goes on);
 # every other request timed on the same source, as the first request after
 # an edit and asked again, each from its write to its answer's last byte;
 # the diagnostics published while typing a key every 20 ms; the server's

@@ -124,8 +124,9 @@ def korvax_peak_kib(korvax, path):
 
 
 def korvax_ms(korvax, path):
-    """korvax's own time for the source with the server's outputs, median of REPEAT runs: the floor
-    of the edit-to-diagnostics time, which assembles with korvax's own code."""
+    """korvax's own time for the source with its error, listing, map and object files, median of
+    REPEAT runs, beside the edit-to-diagnostics time (the server's assembly writes no listing text
+    and no map file)."""
     taken = []
     with tempfile.TemporaryDirectory() as folder:
         copy = os.path.join(folder, "source.asm")
@@ -304,7 +305,7 @@ def main():
     if args.korvax:
         if own:
             print(f"korvax's own peak on the same source (KiB): {own}; the server's is {peak / own:.2f} times it")
-        print(f"korvax's own run with the outputs the server reads: median {korvax_ms(args.korvax, path):.1f} ms")
+        print(f"korvax's own run with -e -l -m -o: median {korvax_ms(args.korvax, path):.1f} ms")
     print(f"exit status after shutdown and exit: {status}")
     if status != 0:
         sys.exit("the server must end with status 0 after shutdown and exit")
