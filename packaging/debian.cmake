@@ -61,13 +61,16 @@ korvax: package-contains-documentation-outside-usr-share-doc [usr/share/korvax/v
 # has that immediate: the package test lets it go unused).
 korvax: spelling-error-in-binary characte character [usr/bin/korvax-lsp]
 ]])
-# korvax is linked statically unless sanitizers or the fuzzer are on.
+# korvax and korvax-lsp are linked statically unless sanitizers or the fuzzer are on.
 if(KORVAX_STATIC AND NOT KORVAX_SANITIZE AND NOT KORVAX_FUZZ)
   string(APPEND CPACK_KORVAX_LINTIAN_OVERRIDES [[
 # korvax is linked statically on purpose: it starts faster and with less
 # memory, which counts for a tool that make runs once per source file.
 # -DKORVAX_STATIC=OFF links it dynamically.
 korvax: statically-linked-binary [usr/bin/korvax]
+# korvax-lsp likewise: it stays resident beside the editor, about 2 MiB
+# smaller without the shared C++ library.
+korvax: statically-linked-binary [usr/bin/korvax-lsp]
 ]])
 endif()
 # The programs are built with the project's own flags; whether lintian meets
