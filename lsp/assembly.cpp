@@ -35,9 +35,10 @@ namespace lsp {
 namespace {
 
 // The outputs the server reads; -l only makes the listing walk run, which
-// writes the error file's entries and tells each record's file and line (the
-// listing's own text is not made).
-constexpr const char* OUTPUT_OPTIONS[] = {"-e", "-l", "-o"};
+// writes the error file's entries and gives each record with its file and
+// line (the listing's own text is not made; the records' bytes are what the
+// object file would hold).
+constexpr const char* OUTPUT_OPTIONS[] = {"-e", "-l"};
 // The console's last bytes are enough for the lines of a fatal end.
 constexpr std::size_t CONSOLE_TAIL = 4096;
 
@@ -131,7 +132,9 @@ struct Placements {
   std::size_t last = 0;            // the name of the last entry
   const char* last_file = nullptr;  // the file name the walk gave with the last record
   std::vector<Placed> entries;
+  std::vector<int> image;  // the object file's byte at each address, -1 where none
   bool early_sent = false;
+  std::uint64_t early_symbols = 0;  // the hash of the symbols the early section holds
 };
 Placements placements;
 
@@ -156,6 +159,9 @@ void place_record(const LineRecord& record, const char* file, std::uint32_t line
     if (known == names.end()) known = names.insert(names.end(), name);
     last = static_cast<std::size_t>(known - names.begin());
   }
+  // Later records write over earlier ones, as in the object file, and wrap past FFFFh.
+  std::uint16_t at = record.address;
+  (void)for_each_object_byte(record, [&at](std::uint8_t byte) { placements.image[at++] = byte; });
   if (record.OpType != OPTYPE_CODE1 && record.OpType != OPTYPE_CODE2 && record.OpType != OPTYPE_CODE3) return;
   placements.entries.push_back({static_cast<std::uint32_t>(last), line, record.address});
 }
@@ -213,6 +219,22 @@ void send_section(ReportWriter& section, char said) {
   }
   while (::write(done_fd, &said, 1) < 0 && errno == EINTR) {
   }
+}
+
+// A hash of the symbol tables as write_symbols writes them, to tell them unchanged.
+std::uint64_t symbols_hash() {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  auto mix = [&hash](std::string_view bytes) {
+    for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    hash = (hash ^ 0xFFu) * 1099511628211ull;
+  };
+  for (const SymbolTable* table : {&labels, &equates})
+    for (const SymbolEntry* head : table->buckets)
+      for (const SymbolEntry* entry = head; entry; entry = entry->next) {
+        mix(entry->name());
+        mix(table == &labels ? std::to_string(entry->value) : std::string(entry->text));
+      }
+  return hash;
 }
 
 void write_symbols(ReportWriter& report, const SymbolTable& table, bool holds_texts) {
@@ -317,6 +339,7 @@ void send_early_section() {
     for (const std::string& name : opened.first_openings) report.text(name);
     write_symbols(report, labels, false);
     write_symbols(report, equates, true);
+    placements.early_symbols = symbols_hash();
     send_section(report, static_cast<char>(EARLY_SECTION));
   } catch (...) {
   }
@@ -341,11 +364,15 @@ void send_early_section() {
     report.number(stopped ? 1u : 0u);
     report.text(stopped ? stopped->first : std::string());
     report.number(stopped ? stopped->second : 0u);
-    std::vector<int> image = parse_hex(output_text(object_name));
-    write_instructions(report, placements, image);
-    write_image(report, image);
-    write_symbols(report, labels, false);
-    write_symbols(report, equates, true);
+    write_instructions(report, placements, placements.image);
+    write_image(report, placements.image);
+    // The symbols again only when the early section does not hold them as they are.
+    bool as_early = placements.early_sent && placements.early_symbols == symbols_hash();
+    report.number(as_early ? 0u : 1u);
+    if (!as_early) {
+      write_symbols(report, labels, false);
+      write_symbols(report, equates, true);
+    }
     // The server reads the report as soon as it hears of it, not only once
     // this process has ended.
     send_section(report, static_cast<char>(WHOLE_SECTION));
@@ -402,6 +429,7 @@ std::string relative_to(const std::string& path, const std::string& folder) {
 
   set_program_end_hook(end_of_fatal_run);
   set_listing_text_wanted(false);
+  placements.image.assign(0x10000, -1);
   set_record_observer(place_record);
   std::vector<char*> argv;
   for (std::string& word : arguments) argv.push_back(word.data());
@@ -494,7 +522,10 @@ void fill_early(std::string_view bytes, const AssemblyInput& input, AssemblyResu
   read_symbols(report, result);
 }
 
-void fill_result(std::string_view bytes, const AssemblyInput& input, AssemblyResult& result) {
+// `early_symbols`: those of the early section, for a whole one that says
+// they are unchanged.
+void fill_result(std::string_view bytes, const AssemblyInput& input, AssemblyResult& result,
+                 std::vector<Symbol>&& early_symbols) {
   PathsOfNames path_of(input);
   ReportReader report(bytes);
   (void)report.number();  // the length
@@ -542,7 +573,10 @@ void fill_result(std::string_view bytes, const AssemblyInput& input, AssemblyRes
     std::uint32_t at = report.number();
     for (char byte : report.text()) result.image[at++ & 0xFFFF] = static_cast<unsigned char>(byte);
   }
-  read_symbols(report, result);
+  if (report.number() != 0)
+    read_symbols(report, result);
+  else
+    result.symbols = std::move(early_symbols);
   result.completed = true;
 }
 
@@ -649,7 +683,10 @@ JobState AssemblyJob::collect(AssemblyResult& result) {
     } catch (const std::exception&) {
       early.reset();
     }
-    if (early) return JobState::EARLY;
+    if (early) {
+      early_symbols_ = result.symbols;
+      return JobState::EARLY;
+    }
     result = AssemblyResult();
     return JobState::RUNNING;
   }
@@ -669,10 +706,20 @@ JobState AssemblyJob::collect(AssemblyResult& result) {
     pid_ = -1;
     reap(false);
     try {
-      if (reported) fill_result(*whole, input_, result);
+      if (reported) {
+        // Also an early section this job did not read holds the symbols.
+        std::optional<std::string_view> early = report.section(EARLY_SECTION);
+        if (early && early_symbols_.empty()) {
+          AssemblyResult read;
+          fill_early(*early, input_, read);
+          early_symbols_ = std::move(read.symbols);
+        }
+        fill_result(*whole, input_, result, std::move(early_symbols_));
+      }
     } catch (const std::exception&) {
       result = AssemblyResult();
     }
+    early_symbols_.clear();
   }
   ::close(report_fd_);
   report_fd_ = -1;
@@ -699,6 +746,7 @@ void AssemblyJob::abandon() {
   pid_ = -1;
   fd_ = -1;
   report_fd_ = -1;
+  early_symbols_.clear();
 }
 
 AssemblyResult assemble(const AssemblyInput& input) {

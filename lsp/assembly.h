@@ -125,6 +125,7 @@ class AssemblyJob {
   pid_t pid_ = -1;
   int fd_ = -1;
   int report_fd_ = -1;  // the memory file the child writes its report into
+  std::vector<Symbol> early_symbols_;  // of the early section, which the whole one may leave out
   std::vector<pid_t> exited_;
   AssemblyInput input_;
 };

@@ -99,27 +99,8 @@ void follow_address(PendingRecord& pending, std::uint16_t address) {
 }
 
 void append_record_bytes(PendingRecord& pending, const LineRecord* record) {
-  switch (record->OpType) {
-    case OPTYPE_NONE:
-    case OPTYPE_CONTROL:
-    case OPTYPE_LABEL: return;
-    case OPTYPE_CODE1:
-    case OPTYPE_CODE2:
-    case OPTYPE_CODE3:
-      append_byte(pending, record->first_byte);
-      for (int i = 1; i < record->OpType; ++i) append_byte(pending, record->operand_bytes[i - 1]);
-      return;
-    case OPTYPE_DATA:
-      // An unresolved statement has no block: its bytes are written as zeros.
-      {
-        const std::uint8_t* bytes = record_data(record);
-        for (int i = 0; i < record->first_byte; ++i) append_byte(pending, bytes ? bytes[i] : 0);
-        return;
-      }
-    default:
-      if (hex_to_console) console_write("ERROR : OpType must be 0, 1, 2, 3, 81h or 80h \n");
-      return;
-  }
+  bool known = for_each_object_byte(*record, [&pending](std::uint8_t byte) { append_byte(pending, byte); });
+  if (!known && hex_to_console) console_write("ERROR : OpType must be 0, 1, 2, 3, 81h or 80h \n");
 }
 
 }  // namespace

@@ -160,6 +160,31 @@ void record_finding(std::uint16_t flag, const char* console_line);
 // The record's data bytes, or none when it has no block.
 [[nodiscard]] const std::uint8_t* record_data(const LineRecord* record);
 
+// Gives `put` each byte the record puts into the object file, in order from
+// its address: an instruction's opcode and operands, a data statement's
+// bytes (zeros for one left unresolved, which has no block). False for a
+// record of no known kind.
+template <typename Put>
+bool for_each_object_byte(const LineRecord& record, Put put) {
+  switch (record.OpType) {
+    case OPTYPE_NONE:
+    case OPTYPE_CONTROL:
+    case OPTYPE_LABEL: return true;
+    case OPTYPE_CODE1:
+    case OPTYPE_CODE2:
+    case OPTYPE_CODE3:
+      put(record.first_byte);
+      for (int i = 1; i < record.OpType; ++i) put(record.operand_bytes[i - 1]);
+      return true;
+    case OPTYPE_DATA: {
+      const std::uint8_t* bytes = record_data(&record);
+      for (int i = 0; i < record.first_byte; ++i) put(bytes ? bytes[i] : std::uint8_t{0});
+      return true;
+    }
+    default: return false;
+  }
+}
+
 // Frees every record and data block. Returns 1 when nothing was ever
 // allocated, else 0; `record_list` and `current_record` are none afterwards.
 int free_records();
