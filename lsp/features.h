@@ -6,6 +6,7 @@
 // the texts are only searched for the words the assembly knows.
 #pragma once
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "lsp/assembly.h"
 #include "lsp/diagnostics.h"
 #include "lsp/documents.h"
+#include "lsp/line_pieces.h"
 #include "lsp/protocol.h"
 #include "lsp/statements.h"
 
@@ -29,6 +31,13 @@ struct Position {
   std::size_t character = 0;  // UTF-16 units
 };
 
+// What the whole-file answers keep of a document's lines between requests.
+struct KeptAnswers {
+  LinePieces document_symbols{LinePieces::Hole::LINE};
+  LinePieces semantic_tokens{LinePieces::Hole::LINE_DELTA};
+  LinePieces formatting{LinePieces::Hole::LINE};
+};
+
 // What the features read. `result` may be null before the first assembly;
 // the chip is then the default one.
 struct Program {
@@ -41,6 +50,11 @@ struct Program {
   // The facts of the lines of a file's text as `text` gives it, when the
   // caller keeps them; none makes each request read the lines.
   std::function<const TextFacts*(const std::string& path)> facts;
+  // The open document of a file, whose line changes the kept answers
+  // follow, and what the answers keep of its lines; none makes an answer
+  // write every line.
+  std::function<const Document*(const std::string& path)> document;
+  std::function<KeptAnswers*(const std::string& path)> kept;
   bool cycle_hints = false;  // inlay hints give each instruction's cycles too
 };
 
@@ -65,15 +79,18 @@ Json completion(const Program& program, const Position& at);
 Json signature_help(const Program& program, const Position& at);
 Json document_symbols(const Program& program, const std::string& path);
 // The answers that grow with the document as JSON text, written without
-// building Json values (the Json forms above and below parse these).
-std::string document_symbols_text(const Program& program, const std::string& path);
-std::string folding_ranges_text(const Program& program, const std::string& path);
-std::string formatting_text(const Program& program, const std::string& path, std::size_t first, std::size_t last);
-std::string code_lenses_text(const Program& program, const std::string& path);
-std::string semantic_tokens_text(const Program& program, const std::string& path);
+// building Json values (the Json forms above and below parse these); a
+// kept answer is shared as it stands.
+using AnswerText = std::shared_ptr<const std::string>;
+AnswerText document_symbols_text(const Program& program, const std::string& path);
+AnswerText folding_ranges_text(const Program& program, const std::string& path);
+AnswerText formatting_text(const Program& program, const std::string& path, std::size_t first, std::size_t last);
+AnswerText code_lenses_text(const Program& program, const std::string& path);
+AnswerText semantic_tokens_text(const Program& program, const std::string& path);
 // The definitions in the program's files whose names contain `query` (in any
-// case), appended to `symbols`.
-void workspace_symbols(const Program& program, const std::string& query, Json& symbols);
+// case), appended to `symbols` as JSON text, each after a comma when
+// `symbols` holds some already.
+void workspace_symbols(const Program& program, const std::string& query, std::string& symbols);
 Json folding_ranges(const Program& program, const std::string& path);
 // Edits that put each statement's label, mnemonic, operands and comment in
 // columns; lines from `first` to `last` (0-based, inclusive).

@@ -1,0 +1,81 @@
+// The pieces of an answer's JSON text that each line of a document gives,
+// kept across its edits: an edit has the pieces of the lines it changed
+// written again, and the answer is the pieces one after another, kept in
+// turn until the text or what else it depends on changes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/documents.h"
+
+namespace lsp {
+
+// The holes in a piece that the answer fills, as no JSON text holds these
+// bytes unescaped: a number (see LinePieces::Hole), and a value of the
+// answer's table, whose place in it follows in decimal digits and the same
+// byte again.
+constexpr char NUMBER_HOLE = '\x01';
+constexpr char VALUE_HOLE = '\x02';
+
+// The texts of an answer's value holes, by place, and a key that tells
+// them apart from others.
+struct PieceValues {
+  std::uint64_t key = 0;
+  std::function<void(std::vector<std::string>& texts)> write;  // asked only for an answer written again
+};
+
+class LinePieces {
+ public:
+  // What the holes of the pieces stand for: the line's number, or its
+  // distance from the line of the piece before (the delta line of semantic
+  // tokens).
+  enum class Hole { LINE, LINE_DELTA };
+  explicit LinePieces(Hole hole = Hole::LINE) : hole_(hole) {}
+
+  // Appends the piece of line `line` (0-based) to `out`: JSON text with
+  // holes, nothing for a line that gives nothing.
+  using WritePiece = std::function<void(std::size_t line, std::string& out)>;
+
+  // Brings the pieces up to the document's text: the lines changed since the
+  // last update are written again, and every line when `context` (what else
+  // the pieces depend on) differs or the document no longer knows the
+  // changes since.
+  void update(const Document& document, std::uint64_t context, const WritePiece& write);
+  // Every line of a text of `line_count` lines written, for a text no
+  // document keeps.
+  void fill(std::size_t line_count, const WritePiece& write);
+  // `open`, the pieces with their holes filled, separated by commas, then
+  // `close`; the same text again until the pieces or the values change.
+  std::shared_ptr<const std::string> answer(std::string_view open, std::string_view close,
+                                            const PieceValues& values = PieceValues());
+
+ private:
+  struct Span {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+  };
+  static constexpr Span UNWRITTEN{UINT32_MAX, 0};
+  void write_unwritten(const WritePiece& write);
+  // Adds the holes of a piece to the counts, or takes them away (`sign` -1).
+  void count_holes(const Span& piece, int sign);
+
+  Hole hole_;
+  std::string text_;           // the pieces, and those of lines since changed
+  std::vector<Span> pieces_;   // each line's piece in text_
+  std::size_t live_ = 0;       // bytes of text_ that pieces_ holds
+  std::size_t holes_ = 0;      // number holes in those bytes
+  std::size_t value_holes_ = 0;
+  std::uint64_t revision_ = 0;  // of the text the pieces were written for
+  std::uint64_t context_ = 0;
+  bool kept_ = false;  // the pieces follow a document
+  std::shared_ptr<std::string> answer_;
+  bool answer_current_ = false;
+  std::uint64_t answer_values_ = 0;  // the key of the values it holds
+};
+
+}  // namespace lsp
