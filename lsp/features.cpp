@@ -178,28 +178,6 @@ class IndexedLines {
   const LineIndex* index_ = nullptr;
 };
 
-// The answer of a file's pieces of `kind`: the kept ones brought up to the
-// file's text, else every line written for this answer.
-AnswerText line_pieces_answer(const Program& program, const std::string& path, LinePieces KeptAnswers::*kind,
-                              std::uint64_t context, const LinePieces::WritePiece& write, std::size_t line_count,
-                              std::string_view open, std::string_view close,
-                              const PieceValues& values = PieceValues()) {
-  const Document* document = program.document ? program.document(path) : nullptr;
-  KeptAnswers* kept = document && program.kept ? program.kept(path) : nullptr;
-  if (kept) {
-    LinePieces& pieces = kept->*kind;
-    pieces.update(*document, context, write);
-    return pieces.answer(open, close, values);
-  }
-  LinePieces pieces = KeptAnswers().*kind;
-  pieces.fill(line_count, write);
-  return pieces.answer(open, close, values);
-}
-
-// What the token types of a line's words depend on beyond the line: which
-// words are labels and which EQU names (the symbols' names and kinds), in
-// which case, and the chip's table.
-// (The symbols' order too: pieces name a symbol by its place.)
 std::uint64_t mixed(std::uint64_t value) {
   value ^= value >> 33;
   value *= 0xff51afd7ed558ccdull;
@@ -208,23 +186,105 @@ std::uint64_t mixed(std::uint64_t value) {
   return value ^ (value >> 33);
 }
 
+// What the pieces of a line depend on beyond the line and the symbols'
+// names: whether there is an assembly, its case and its chip's table.
+std::uint64_t piece_context(const AssemblyResult* result) {
+  return result ? mixed(static_cast<std::uint64_t>(result->chip) * 4 + (result->case_sensitive ? 2 : 1)) : 0;
+}
+
+// The symbols' names and kinds, in any order.
 std::uint64_t names_fingerprint(const AssemblyResult* result) {
-  if (!result) return 0;
-  std::uint64_t sum = mixed(static_cast<std::uint64_t>(result->chip) * 4 + (result->case_sensitive ? 2 : 1));
-  for (const Symbol& symbol : result->symbols)
-    sum = mixed(sum + static_cast<std::uint64_t>(std::hash<std::string>()(symbol.name)) * 2 + (symbol.label ? 1 : 0));
+  std::uint64_t sum = piece_context(result);
+  if (result)
+    for (const Symbol& symbol : result->symbols)
+      sum += mixed(static_cast<std::uint64_t>(std::hash<std::string>()(symbol.name)) * 2 + (symbol.label ? 1 : 0));
   return sum;
 }
 
 // The same with the symbols' values, for the value holes.
 std::uint64_t values_fingerprint(const AssemblyResult* result) {
   std::uint64_t sum = names_fingerprint(result);
-  if (!result) return sum;
-  for (const Symbol& symbol : result->symbols) {
-    sum = mixed(sum + symbol.value * 2u + (symbol.has_value ? 1u : 0u));
-    if (!symbol.label) sum = mixed(sum + static_cast<std::uint64_t>(std::hash<std::string>()(symbol.text)));
-  }
+  if (result)
+    for (const Symbol& symbol : result->symbols) {
+      std::uint64_t value = std::hash<std::string>()(symbol.name) + symbol.value * 2u + (symbol.has_value ? 1u : 0u);
+      if (!symbol.label) value += mixed(static_cast<std::uint64_t>(std::hash<std::string>()(symbol.text)));
+      sum += mixed(value);
+    }
   return sum;
+}
+
+// The lines of a file that hold a word whose kind the assembly changed from
+// what `kinds` held, which then holds the assembly's; every line (the
+// pieces forgotten) when many changed.
+std::vector<std::uint32_t> lines_of_changed_names(const Program& program, const std::string& path,
+                                                  const std::string& text, NameKinds& kinds, LinePieces& pieces) {
+  constexpr std::size_t MANY = 64;
+  std::vector<std::uint32_t> lines;
+  std::uint64_t fingerprint = names_fingerprint(program.result);
+  if (kinds.made && kinds.fingerprint == fingerprint) return lines;
+  std::unordered_map<std::string, bool> equates;
+  if (program.result) {
+    equates.reserve(program.result->symbols.size());
+    for (const Symbol& symbol : program.result->symbols) {
+      auto [at, added] = equates.emplace(program.result->case_sensitive ? symbol.name : folded(symbol.name), !symbol.label);
+      at->second = at->second || !symbol.label;
+    }
+  }
+  std::vector<std::string> changed;
+  for (const auto& [name, equate] : equates) {
+    auto before = kinds.equates.find(name);
+    if (before == kinds.equates.end() || before->second != equate) changed.push_back(name);
+  }
+  for (const auto& [name, equate] : kinds.equates)
+    if (!equates.count(name)) changed.push_back(name);
+  bool many = !kinds.made || changed.size() > MANY;
+  kinds = {true, fingerprint, std::move(equates)};
+  if (many) {
+    pieces.forget();
+    return lines;
+  }
+  bool case_sensitive = program.result && program.result->case_sensitive;
+  // Most words are none of the changed names: their lengths tell first.
+  std::uint64_t lengths = 0;
+  for (const std::string& name : changed) lengths |= name.size() < 64 ? 1ull << name.size() : 1ull << 63;
+  FactsOf facts_of_text(program, path, text);
+  const TextFacts& facts = facts_of_text.facts();
+  for (const LineFacts& at : facts.lines) {
+    // An #include line's words are not among the facts; a defined name may
+    // hold other characters than a word's.
+    bool names = at.include >= 0;
+    std::string_view content = std::string_view(text).substr(at.start, at.length);
+    auto check = [&](Span span) {
+      std::size_t size = span.end - span.start;
+      if (!(lengths >> std::min<std::size_t>(size, 63) & 1)) return;
+      for (const std::string& name : changed) names = names || same_name(text_of(content, span.range()), name, case_sensitive);
+    };
+    if (at.defines) check(at.definition);
+    for (std::uint32_t i = at.words_begin; i < at.words_end && !names; ++i) check(facts.words[i]);
+    if (names) lines.push_back(at.number - 1);
+  }
+  return lines;
+}
+
+// The answer of a file's pieces of `kind`: the kept ones brought up to the
+// file's text and, when `names` is given, to the assembly's symbols; else
+// every line written for this answer.
+AnswerText line_pieces_answer(const Program& program, const std::string& path, LinePieces KeptAnswers::*kind,
+                              NameKinds KeptAnswers::*names, const LinePieces::WritePiece& write,
+                              std::size_t line_count, std::string_view open, std::string_view close,
+                              const PieceValues& values = PieceValues()) {
+  const Document* document = program.document ? program.document(path) : nullptr;
+  KeptAnswers* kept = document && program.kept ? program.kept(path) : nullptr;
+  if (kept) {
+    LinePieces& pieces = kept->*kind;
+    std::vector<std::uint32_t> also;
+    if (names) also = lines_of_changed_names(program, path, document->text, kept->*names, pieces);
+    pieces.update(*document, names ? piece_context(program.result) : 0, write, also);
+    return pieces.answer(open, close, values);
+  }
+  LinePieces pieces = KeptAnswers().*kind;
+  pieces.fill(line_count, write);
+  return pieces.answer(open, close, values);
 }
 
 // The symbols by name as SymbolIndex finds them: looked for in the table
@@ -941,8 +1001,6 @@ AnswerText document_symbols_text(const Program& program, const std::string& path
     out += "{\"detail\":";
     if (symbol) {
       out += VALUE_HOLE;
-      append_number(out, static_cast<std::size_t>(symbol - program.result->symbols.data()));
-      out += VALUE_HOLE;
     } else {
       out += "\"\"";
     }
@@ -958,15 +1016,26 @@ AnswerText document_symbols_text(const Program& program, const std::string& path
   };
   PieceValues values;
   values.key = values_fingerprint(program.result);
-  values.write = [&](std::vector<std::string>& texts) {
-    if (!program.result) return;
-    texts.reserve(program.result->symbols.size());
-    for (const Symbol& symbol : program.result->symbols) {
-      std::string& value = texts.emplace_back();
-      append_symbol_value(value, symbol);
-    }
+  std::optional<SymbolIndex> values_of;
+  values.longest = [&]() {
+    std::size_t longest = 0;
+    std::string value;
+    if (program.result)
+      for (const Symbol& symbol : program.result->symbols) {
+        value.clear();
+        append_symbol_value(value, symbol);
+        longest = std::max(longest, value.size());
+      }
+    return longest;
   };
-  return line_pieces_answer(program, path, &KeptAnswers::document_symbols, names_fingerprint(program.result), write,
+  values.write = [&](std::size_t line, std::string& value) {
+    if (!values_of) values_of.emplace(program.result);
+    std::optional<Definition> defined = reader.definition(line);
+    if (!defined) return;
+    if (const Symbol* symbol = values_of->find(text_of(index.line_text(*text, line), defined->name)))
+      append_symbol_value(value, *symbol);
+  };
+  return line_pieces_answer(program, path, &KeptAnswers::document_symbols, &KeptAnswers::document_symbols_names, write,
                             index.line_count(), "[", "]", values);
 }
 
@@ -1139,7 +1208,7 @@ AnswerText formatting_text(const Program& program, const std::string& path, std:
     pieces.fill(count, write);
     return pieces.answer("[", "]");
   }
-  return line_pieces_answer(program, path, &KeptAnswers::formatting, 0, write, count, "[", "]");
+  return line_pieces_answer(program, path, &KeptAnswers::formatting, nullptr, write, count, "[", "]");
 }
 
 Json formatting(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
@@ -1360,7 +1429,7 @@ AnswerText semantic_tokens_text(const Program& program, const std::string& path)
   auto write = [&](std::size_t line, std::string& out) {
     write_line_tokens(out, index.line_text(*text, line), names, table);
   };
-  return line_pieces_answer(program, path, &KeptAnswers::semantic_tokens, names_fingerprint(program.result), write,
+  return line_pieces_answer(program, path, &KeptAnswers::semantic_tokens, &KeptAnswers::semantic_tokens_names, write,
                             index.line_count(), "{\"data\":[", "]}");
 }
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lsp/assembly.h"
@@ -31,10 +32,22 @@ struct Position {
   std::size_t character = 0;  // UTF-16 units
 };
 
-// What the whole-file answers keep of a document's lines between requests.
+// The kind that each name of an assembly's symbols has for the look-ups
+// (an EQU name before a label of the same name), to tell the names that a
+// new assembly changed.
+struct NameKinds {
+  bool made = false;
+  std::uint64_t fingerprint = 0;
+  std::unordered_map<std::string, bool> equates;  // by name as looked up: an EQU name, else a label
+};
+
+// What the whole-file answers keep of a document's lines between requests,
+// and the names their pieces were written with.
 struct KeptAnswers {
   LinePieces document_symbols{LinePieces::Hole::LINE};
+  NameKinds document_symbols_names;
   LinePieces semantic_tokens{LinePieces::Hole::LINE_DELTA};
+  NameKinds semantic_tokens_names;
   LinePieces formatting{LinePieces::Hole::LINE};
 };
 

@@ -9,8 +9,7 @@ namespace lsp {
 void LinePieces::count_holes(const Span& piece, int sign) {
   auto from = text_.begin() + piece.start;
   auto holes = static_cast<std::size_t>(std::count(from, from + piece.length, NUMBER_HOLE));
-  // A value hole is two of its bytes.
-  auto values = static_cast<std::size_t>(std::count(from, from + piece.length, VALUE_HOLE)) / 2;
+  auto values = static_cast<std::size_t>(std::count(from, from + piece.length, VALUE_HOLE));
   holes_ = sign > 0 ? holes_ + holes : holes_ - holes;
   value_holes_ = sign > 0 ? value_holes_ + values : value_holes_ - values;
 }
@@ -45,9 +44,11 @@ void LinePieces::fill(std::size_t line_count, const WritePiece& write) {
   kept_ = false;
 }
 
-void LinePieces::update(const Document& document, std::uint64_t context, const WritePiece& write) {
+void LinePieces::update(const Document& document, std::uint64_t context, const WritePiece& write,
+                        const std::vector<std::uint32_t>& also) {
   std::size_t count = document.lines.line_count();
-  if (kept_ && context == context_ && revision_ == document.revision && pieces_.size() == count) return;
+  if (kept_ && context == context_ && revision_ == document.revision && pieces_.size() == count && also.empty())
+    return;
   bool follow = kept_ && context == context_ && revision_ >= document.changes_from;
   if (follow) {
     for (const LineChange& change : document.changes) {
@@ -78,6 +79,12 @@ void LinePieces::update(const Document& document, std::uint64_t context, const W
     kept_ = true;
     return;
   }
+  for (std::uint32_t line : also) {
+    if (line >= pieces_.size() || pieces_[line].start == UNWRITTEN.start) continue;
+    live_ -= pieces_[line].length;
+    count_holes(pieces_[line], -1);
+    pieces_[line] = UNWRITTEN;
+  }
   // The pieces of lines since changed are dropped once they weigh a quarter of the others.
   if (text_.size() > live_ + live_ / 4 + (1 << 16)) {
     std::string text;
@@ -104,10 +111,8 @@ std::shared_ptr<const std::string> LinePieces::answer(std::string_view open, std
   // hole the longest value.
   std::size_t max_digits = 1;
   for (std::size_t count = pieces_.size(); count >= 10; count /= 10) ++max_digits;
-  std::vector<std::string> texts;
-  if (values.write) values.write(texts);
-  std::size_t longest_value = 0;
-  for (const std::string& text : texts) longest_value = std::max(longest_value, text.size());
+  std::size_t longest_value = value_holes_ > 0 && values.write && values.longest ? values.longest() : 0;
+  std::string value_text;
   out.resize(open.size() + live_ + pieces_.size() + holes_ * max_digits + value_holes_ * longest_value + close.size());
   char* to = out.data();
   std::memcpy(to, open.data(), open.size());
@@ -138,16 +143,12 @@ std::shared_ptr<const std::string> LinePieces::answer(std::string_view open, std
         at = hole + 1;
         continue;
       }
-      // A value hole: its place in the table, and the byte that closes it.
-      const char* digits_end = find(hole + 1, end, VALUE_HOLE);
-      std::size_t place = 0;
-      std::from_chars(hole + 1, digits_end, place);
-      if (place < texts.size()) {
-        const std::string& text = texts[place];
-        std::memcpy(to, text.data(), text.size());
-        to += text.size();
-      }
-      at = std::min(end, digits_end + 1);
+      value_text.clear();
+      if (values.write) values.write(line, value_text);
+      std::size_t length = std::min(value_text.size(), longest_value);
+      std::memcpy(to, value_text.data(), length);
+      to += length;
+      at = hole + 1;
       value = find(at, end, VALUE_HOLE);
     }
     last_line = line;

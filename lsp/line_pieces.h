@@ -16,17 +16,17 @@
 namespace lsp {
 
 // The holes in a piece that the answer fills, as no JSON text holds these
-// bytes unescaped: a number (see LinePieces::Hole), and a value of the
-// answer's table, whose place in it follows in decimal digits and the same
-// byte again.
+// bytes unescaped: a number (see LinePieces::Hole), and a value that the
+// answer asks for by the piece's line.
 constexpr char NUMBER_HOLE = '\x01';
 constexpr char VALUE_HOLE = '\x02';
 
-// The texts of an answer's value holes, by place, and a key that tells
-// them apart from others.
+// The texts of an answer's value holes, and a key that tells them apart
+// from others.
 struct PieceValues {
   std::uint64_t key = 0;
-  std::function<void(std::vector<std::string>& texts)> write;  // asked only for an answer written again
+  std::function<std::size_t()> longest;  // no text is longer
+  std::function<void(std::size_t line, std::string& text)> write;
 };
 
 class LinePieces {
@@ -42,10 +42,13 @@ class LinePieces {
   using WritePiece = std::function<void(std::size_t line, std::string& out)>;
 
   // Brings the pieces up to the document's text: the lines changed since the
-  // last update are written again, and every line when `context` (what else
-  // the pieces depend on) differs or the document no longer knows the
-  // changes since.
-  void update(const Document& document, std::uint64_t context, const WritePiece& write);
+  // last update are written again, then the lines `also` names (of the new
+  // text), and every line when `context` (what else the pieces depend on)
+  // differs or the document no longer knows the changes since.
+  void update(const Document& document, std::uint64_t context, const WritePiece& write,
+              const std::vector<std::uint32_t>& also = {});
+  // Has the next update write every line.
+  void forget() { kept_ = false; }
   // Every line of a text of `line_count` lines written, for a text no
   // document keeps.
   void fill(std::size_t line_count, const WritePiece& write);
