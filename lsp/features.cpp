@@ -280,11 +280,12 @@ AnswerText line_pieces_answer(const Program& program, const std::string& path, L
     std::vector<std::uint32_t> also;
     if (names) also = lines_of_changed_names(program, path, document->text, kept->*names, pieces);
     pieces.update(*document, names ? piece_context(program.result) : 0, write, also);
-    return pieces.answer(open, close, values);
+    return pieces.answer(open, close, values, kept->answer);
   }
   LinePieces pieces = KeptAnswers().*kind;
   pieces.fill(line_count, write);
-  return pieces.answer(open, close, values);
+  AnswerBuffer buffer;
+  return pieces.answer(open, close, values, buffer);
 }
 
 // The symbols by name as SymbolIndex finds them: looked for in the table
@@ -1206,7 +1207,8 @@ AnswerText formatting_text(const Program& program, const std::string& path, std:
   if (!whole) {
     LinePieces pieces(LinePieces::Hole::LINE);
     pieces.fill(count, write);
-    return pieces.answer("[", "]");
+    AnswerBuffer buffer;
+    return pieces.answer("[", "]", PieceValues(), buffer);
   }
   return line_pieces_answer(program, path, &KeptAnswers::formatting, nullptr, write, count, "[", "]");
 }

@@ -49,6 +49,7 @@ struct KeptAnswers {
   LinePieces semantic_tokens{LinePieces::Hole::LINE_DELTA};
   NameKinds semantic_tokens_names;
   LinePieces formatting{LinePieces::Hole::LINE};
+  AnswerBuffer answer;
 };
 
 // What the features read. `result` may be null before the first assembly;

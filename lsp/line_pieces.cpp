@@ -24,7 +24,7 @@ void LinePieces::write_unwritten(const WritePiece& write) {
     live_ += piece.length;
     count_holes(piece, 1);
   }
-  answer_current_ = false;
+  ++version_;
 }
 
 void LinePieces::fill(std::size_t line_count, const WritePiece& write) {
@@ -101,11 +101,11 @@ void LinePieces::update(const Document& document, std::uint64_t context, const W
 }
 
 std::shared_ptr<const std::string> LinePieces::answer(std::string_view open, std::string_view close,
-                                                      const PieceValues& values) {
-  if (answer_ && answer_current_ && answer_values_ == values.key) return answer_;
-  // A text no request holds any longer is written over in place.
-  if (!answer_ || answer_.use_count() > 1) answer_ = std::make_shared<std::string>();
-  std::string& out = *answer_;
+                                                      const PieceValues& values, AnswerBuffer& buffer) const {
+  if (buffer.text && kept_ && buffer.pieces == this && buffer.version == version_ && buffer.values == values.key)
+    return buffer.text;
+  if (!buffer.text || buffer.text.use_count() > 1) buffer.text = std::make_shared<std::string>();
+  std::string& out = *buffer.text;
   // Written in place: at most a comma before each piece, for each number
   // hole the digits of a number below the count of lines, and for each value
   // hole the longest value.
@@ -156,9 +156,10 @@ std::shared_ptr<const std::string> LinePieces::answer(std::string_view open, std
   std::memcpy(to, close.data(), close.size());
   to += close.size();
   out.resize(static_cast<std::size_t>(to - out.data()));
-  answer_current_ = kept_;
-  answer_values_ = values.key;
-  return answer_;
+  buffer.pieces = this;
+  buffer.version = version_;
+  buffer.values = values.key;
+  return buffer.text;
 }
 
 }  // namespace lsp

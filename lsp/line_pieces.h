@@ -29,6 +29,17 @@ struct PieceValues {
   std::function<void(std::size_t line, std::string& text)> write;
 };
 
+// The text of the last answer that pieces gave, which the pieces of
+// several answers share: asked again before the pieces change, an answer is
+// this text as it stands, and a text no request holds any longer is written
+// over in place.
+struct AnswerBuffer {
+  std::shared_ptr<std::string> text;
+  const void* pieces = nullptr;  // whose answer it is
+  std::uint64_t version = 0;     // of those pieces
+  std::uint64_t values = 0;      // the key of its values
+};
+
 class LinePieces {
  public:
   // What the holes of the pieces stand for: the line's number, or its
@@ -53,9 +64,9 @@ class LinePieces {
   // document keeps.
   void fill(std::size_t line_count, const WritePiece& write);
   // `open`, the pieces with their holes filled, separated by commas, then
-  // `close`; the same text again until the pieces or the values change.
-  std::shared_ptr<const std::string> answer(std::string_view open, std::string_view close,
-                                            const PieceValues& values = PieceValues());
+  // `close`, in `buffer`.
+  std::shared_ptr<const std::string> answer(std::string_view open, std::string_view close, const PieceValues& values,
+                                            AnswerBuffer& buffer) const;
 
  private:
   struct Span {
@@ -76,9 +87,7 @@ class LinePieces {
   std::uint64_t revision_ = 0;  // of the text the pieces were written for
   std::uint64_t context_ = 0;
   bool kept_ = false;  // the pieces follow a document
-  std::shared_ptr<std::string> answer_;
-  bool answer_current_ = false;
-  std::uint64_t answer_values_ = 0;  // the key of the values it holds
+  std::uint64_t version_ = 0;  // counts the changes of the pieces
 };
 
 }  // namespace lsp
