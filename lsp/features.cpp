@@ -1019,14 +1019,14 @@ AnswerText document_symbols_text(const Program& program, const std::string& path
   values.key = values_fingerprint(program.result);
   std::optional<SymbolIndex> values_of;
   values.longest = [&]() {
-    std::size_t longest = 0;
-    std::string value;
+    // A label's "0123h", an EQU name's text and " = 0123h", each character
+    // escaped at most as "\u0000".
+    constexpr std::size_t LABEL_VALUE = 7;
+    constexpr std::size_t VALUE_AFTER_TEXT = 10;
+    std::size_t longest = LABEL_VALUE;
     if (program.result)
-      for (const Symbol& symbol : program.result->symbols) {
-        value.clear();
-        append_symbol_value(value, symbol);
-        longest = std::max(longest, value.size());
-      }
+      for (const Symbol& symbol : program.result->symbols)
+        if (!symbol.label) longest = std::max(longest, 6 * symbol.text.size() + VALUE_AFTER_TEXT);
     return longest;
   };
   values.write = [&](std::size_t line, std::string& value) {
@@ -1202,13 +1202,21 @@ AnswerText formatting_text(const Program& program, const std::string& path, std:
   auto write = [&](std::size_t line, std::string& out) {
     if (line >= first && line <= last) write_formatting_edit(out, index.line_text(*text, line));
   };
-  // The whole file's edits are kept from one request to the next.
+  // The whole file's edits are kept from one request to the next; a range's
+  // are written at once.
   bool whole = first == 0 && last >= count - 1;
   if (!whole) {
-    LinePieces pieces(LinePieces::Hole::LINE);
-    pieces.fill(count, write);
-    AnswerBuffer buffer;
-    return pieces.answer("[", "]", PieceValues(), buffer);
+    std::string edits = "[";
+    std::string piece;
+    for (std::size_t line = first; line <= last && line < count; ++line) {
+      piece.clear();
+      write(line, piece);
+      if (piece.empty()) continue;
+      if (edits.size() > 1) edits += ',';
+      fill_line_holes(edits, piece, line);
+    }
+    edits += ']';
+    return std::make_shared<const std::string>(std::move(edits));
   }
   return line_pieces_answer(program, path, &KeptAnswers::formatting, nullptr, write, count, "[", "]");
 }

@@ -6,6 +6,17 @@
 
 namespace lsp {
 
+void fill_line_holes(std::string& out, std::string_view piece, std::size_t number) {
+  char digits[24];
+  auto digits_end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  for (char c : piece) {
+    if (c == NUMBER_HOLE)
+      out.append(digits, digits_end);
+    else
+      out += c;
+  }
+}
+
 void LinePieces::count_holes(const Span& piece, int sign) {
   auto from = text_.begin() + piece.start;
   auto holes = static_cast<std::size_t>(std::count(from, from + piece.length, NUMBER_HOLE));

@@ -40,6 +40,9 @@ struct AnswerBuffer {
   std::uint64_t values = 0;      // the key of its values
 };
 
+// `piece` appended to `out` with `number` in its number holes.
+void fill_line_holes(std::string& out, std::string_view piece, std::size_t number);
+
 class LinePieces {
  public:
   // What the holes of the pieces stand for: the line's number, or its
