@@ -1019,14 +1019,19 @@ AnswerText document_symbols_text(const Program& program, const std::string& path
   values.key = values_fingerprint(program.result);
   std::optional<SymbolIndex> values_of;
   values.longest = [&]() {
-    // A label's "0123h", an EQU name's text and " = 0123h", each character
-    // escaped at most as "\u0000".
+    // A label's "0123h", an EQU name's text and " = 0123h" in quotes, a
+    // character escaped at most as "\u0000".
     constexpr std::size_t LABEL_VALUE = 7;
     constexpr std::size_t VALUE_AFTER_TEXT = 10;
+    constexpr std::size_t LONGEST_ESCAPE = 6;
     std::size_t longest = LABEL_VALUE;
     if (program.result)
-      for (const Symbol& symbol : program.result->symbols)
-        if (!symbol.label) longest = std::max(longest, 6 * symbol.text.size() + VALUE_AFTER_TEXT);
+      for (const Symbol& symbol : program.result->symbols) {
+        if (symbol.label) continue;
+        bool plain = std::all_of(symbol.text.begin(), symbol.text.end(),
+                                 [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+        longest = std::max(longest, (plain ? 1 : LONGEST_ESCAPE) * symbol.text.size() + VALUE_AFTER_TEXT);
+      }
     return longest;
   };
   values.write = [&](std::size_t line, std::string& value) {
