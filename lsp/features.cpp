@@ -972,12 +972,16 @@ void for_each_definition(const Program& program, const SymbolIndex& names, const
 
 // symbol_value_text's text appended as a JSON string.
 void append_symbol_value(std::string& out, const Symbol& symbol) {
-  if (!symbol.label) {
+  if (!symbol.label && !is_plain_json_text(symbol.text)) {
     append_json_string(out, symbol_value_text(symbol));
     return;
   }
   out += '"';
-  append_hex(out, symbol.value, 4);
+  if (!symbol.label) {
+    out += symbol.text;
+    if (symbol.has_value) out += " = ";
+  }
+  if (symbol.label || symbol.has_value) append_hex(out, symbol.value, 4);
   out += '"';
 }
 
@@ -1028,9 +1032,8 @@ AnswerText document_symbols_text(const Program& program, const std::string& path
     if (program.result)
       for (const Symbol& symbol : program.result->symbols) {
         if (symbol.label) continue;
-        bool plain = std::all_of(symbol.text.begin(), symbol.text.end(),
-                                 [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
-        longest = std::max(longest, (plain ? 1 : LONGEST_ESCAPE) * symbol.text.size() + VALUE_AFTER_TEXT);
+        std::size_t escape = is_plain_json_text(symbol.text) ? 1 : LONGEST_ESCAPE;
+        longest = std::max(longest, escape * symbol.text.size() + VALUE_AFTER_TEXT);
       }
     return longest;
   };

@@ -166,12 +166,13 @@ JsonWriter& JsonWriter::key(std::string_view name) {
   return *this;
 }
 
+bool is_plain_json_text(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+}
+
 void append_json_string(std::string& out, std::string_view text) {
   // Plain printable ASCII stands as it is; anything else is escaped as Json escapes it.
-  bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-  });
-  if (plain) {
+  if (is_plain_json_text(text)) {
     out += '"';
     out.append(text);
     out += '"';

@@ -64,6 +64,8 @@ class MessageReader {
 // A string and a number appended to `out` as JSON text, as Json::dump
 // writes them (text that is not UTF-8 with replacement characters).
 void append_json_string(std::string& out, std::string_view text);
+// Text that a JSON string holds as it stands: printable ASCII without '"' and '\\'.
+bool is_plain_json_text(std::string_view text);
 void append_json_number(std::string& out, long long number);
 
 // Writes compact JSON text straight into one buffer, for answers too large
