@@ -201,12 +201,13 @@ std::uint64_t names_fingerprint(const AssemblyResult* result) {
   return sum;
 }
 
-// The same with the symbols' values, for the value holes.
+// The symbols' names, kinds and values, for the value holes.
 std::uint64_t values_fingerprint(const AssemblyResult* result) {
-  std::uint64_t sum = names_fingerprint(result);
+  std::uint64_t sum = piece_context(result);
   if (result)
     for (const Symbol& symbol : result->symbols) {
-      std::uint64_t value = std::hash<std::string>()(symbol.name) + symbol.value * 2u + (symbol.has_value ? 1u : 0u);
+      std::uint64_t value = std::hash<std::string>()(symbol.name) * 4 + symbol.value * 8u + (symbol.has_value ? 2u : 0u) +
+                            (symbol.label ? 1u : 0u);
       if (!symbol.label) value += mixed(static_cast<std::uint64_t>(std::hash<std::string>()(symbol.text)));
       sum += mixed(value);
     }
