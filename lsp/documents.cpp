@@ -74,6 +74,10 @@ void LineIndex::replace(std::size_t start, std::size_t removed, std::string_view
   for (auto it = starts_.begin() + after + shift; it != starts_.end(); ++it) *it += delta;
 }
 
+std::size_t LineIndex::line_of(std::size_t offset) const {
+  return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+}
+
 std::size_t LineIndex::line_start(std::size_t line) const {
   return line < starts_.size() ? starts_[line] : std::string::npos;
 }
@@ -187,6 +191,8 @@ Document& DocumentStore::open(const std::string& uri, std::string text, long lon
   document.version = version;
   document.revision = ++revisions_;
   document.lines = LineIndex(document.text);
+  document.changes.clear();
+  document.changes_from = document.revision;
   return document;
 }
 
@@ -207,11 +213,31 @@ bool DocumentStore::change(const std::string& uri, const Json& changes, long lon
   LineIndex copy_lines = in_place ? LineIndex(std::string()) : document.lines;
   std::string& text = in_place ? document.text : copy;
   LineIndex& lines = in_place ? document.lines : copy_lines;
+  std::vector<LineChange> line_changes;
+  // The lines that replacing `removed` bytes at `start` by `inserted` touches.
+  auto note = [&](std::size_t start, std::size_t removed, std::string_view inserted) {
+    std::size_t first = lines.line_of(start);
+    std::size_t last = lines.line_of(start + removed);
+    auto added = static_cast<std::size_t>(std::count(inserted.begin(), inserted.end(), '\n'));
+    line_changes.push_back({0, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last - first + 1),
+                            static_cast<std::uint32_t>(added + 1)});
+  };
   for (const Json& change : changes) {
     if (!change.is_object() || !change.contains("text") || !change["text"].is_string())
       return fail("a change without its text");
     const std::string& replacement = change["text"].get_ref<const std::string&>();
     if (!change.contains("range")) {
+      // Noted as the replacement of the bytes between the parts the old and
+      // new texts share at their start and end.
+      std::size_t shorter = std::min(text.size(), replacement.size());
+      auto prefix = static_cast<std::size_t>(
+          std::mismatch(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(shorter), replacement.begin()).first -
+          text.begin());
+      std::size_t suffix = 0;
+      while (suffix < shorter - prefix && text[text.size() - 1 - suffix] == replacement[replacement.size() - 1 - suffix])
+        ++suffix;
+      note(prefix, text.size() - prefix - suffix,
+           std::string_view(replacement).substr(prefix, replacement.size() - prefix - suffix));
       text = replacement;
     } else {
       const Json& range = change["range"];
@@ -237,6 +263,7 @@ bool DocumentStore::change(const std::string& uri, const Json& changes, long lon
       if (!outside.empty()) return fail("a change's range: " + outside);
       if (!start || !end) return fail("a change's range is malformed");
       if (*end < *start) return fail("a change's range ends before it starts");
+      note(*start, *end - *start, replacement);
       text.replace(*start, *end - *start, replacement);
       lines.replace(*start, *end - *start, replacement);
       continue;
@@ -249,6 +276,16 @@ bool DocumentStore::change(const std::string& uri, const Json& changes, long lon
   }
   document.version = version;
   document.revision = ++revisions_;
+  for (LineChange& line_change : line_changes) line_change.revision = document.revision;
+  document.changes.insert(document.changes.end(), line_changes.begin(), line_changes.end());
+  // A long log is cut by whole revisions: what is older is made again whole.
+  constexpr std::size_t KEPT_CHANGES = 64;
+  if (document.changes.size() > KEPT_CHANGES) {
+    auto cut = document.changes.end() - static_cast<std::ptrdiff_t>(KEPT_CHANGES / 2);
+    document.changes_from = (cut - 1)->revision;
+    while (cut != document.changes.end() && cut->revision == document.changes_from) ++cut;
+    document.changes.erase(document.changes.begin(), cut);
+  }
   return true;
 }
 

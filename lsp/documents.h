@@ -24,6 +24,8 @@ class LineIndex {
   // without reading the rest of the text again.
   void replace(std::size_t start, std::size_t removed, std::string_view inserted);
   [[nodiscard]] std::size_t line_count() const { return starts_.size(); }
+  // The line that holds byte `offset` (the last line for the text's end).
+  [[nodiscard]] std::size_t line_of(std::size_t offset) const;
   // Byte offset of the line's first character; the text's end past the last.
   [[nodiscard]] std::size_t line_start(std::size_t line) const;
   // The line's characters without its line end.
@@ -48,6 +50,15 @@ std::string path_to_uri(const std::string& path);
 std::string normalize_path(const std::string& path, const std::string& base);
 std::string folder_of(const std::string& path);
 
+// The lines a change replaced: `removed` lines from `first` on gave way to
+// `added` lines, and the lines after them moved along unchanged.
+struct LineChange {
+  std::uint64_t revision = 0;  // the document's revision that the change made
+  std::uint32_t first = 0;
+  std::uint32_t removed = 0;
+  std::uint32_t added = 0;
+};
+
 struct Document {
   std::string uri;
   std::string path;  // normalized; empty for a URI that is no file
@@ -55,6 +66,11 @@ struct Document {
   long long version = 0;
   std::uint64_t revision = 0;  // the store's count of texts, new at every open and change
   LineIndex lines{std::string()};
+  // The latest line changes, oldest first: every change made after revision
+  // `changes_from` is there, so that what was made of the lines of an
+  // earlier text can be brought up to date line by line.
+  std::vector<LineChange> changes;
+  std::uint64_t changes_from = 0;
 };
 
 class DocumentStore {

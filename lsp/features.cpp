@@ -105,13 +105,59 @@ Json range_json(std::string_view line, std::size_t line_number, WordRange range)
           {"end", {{"line", line_number}, {"character", utf16_column(line, range.end)}}}};
 }
 
+void append_number(std::string& out, std::size_t number) { append_json_number(out, static_cast<long long>(number)); }
+
 // range_json's value, written.
-void write_range(JsonWriter& out, std::string_view line, std::size_t line_number, WordRange range) {
-  out.begin_object();
-  out.key("end").begin_object().field("character", utf16_column(line, range.end)).field("line", line_number).end_object();
-  out.key("start").begin_object().field("character", utf16_column(line, range.start)).field("line", line_number).end_object();
-  out.end_object();
+template <typename Line>
+void append_range_with(std::string& out, std::string_view line, Line line_number, WordRange range) {
+  out += "{\"end\":{\"character\":";
+  append_number(out, utf16_column(line, range.end));
+  out += ",\"line\":";
+  line_number(out);
+  out += "},\"start\":{\"character\":";
+  append_number(out, utf16_column(line, range.start));
+  out += ",\"line\":";
+  line_number(out);
+  out += "}}";
 }
+
+void append_range(std::string& out, std::string_view line, std::size_t line_number, WordRange range) {
+  append_range_with(out, line, [line_number](std::string& to) { append_number(to, line_number); }, range);
+}
+
+// The same with the line's number a hole of its piece.
+void append_range_hole(std::string& out, std::string_view line, WordRange range) {
+  append_range_with(out, line, [](std::string& to) { to += NUMBER_HOLE; }, range);
+}
+
+// hex()'s text appended: "0A5h".
+void append_hex(std::string& out, unsigned value, int digits) {
+  char text[12];
+  char* end = text + sizeof text;
+  char* at = end;
+  *--at = 'h';
+  do {
+    *--at = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+    --digits;
+  } while (value > 0 || digits > 0);
+  out.append(at, static_cast<std::size_t>(end - at));
+}
+
+// The facts of a file's lines: the caller's when it keeps them, else read
+// here for the request.
+class FactsOf {
+ public:
+  FactsOf(const Program& program, const std::string& path, const std::string& text) {
+    if (program.facts) facts_ = program.facts(path);
+    if (!facts_) facts_ = (own_ = read_text_facts(text)).get();
+  }
+  [[nodiscard]] const TextFacts& facts() const { return *facts_; }
+
+ private:
+  std::shared_ptr<const TextFacts> own_;
+  const TextFacts* facts_ = nullptr;
+};
 
 Json text_edit(std::string_view line, std::size_t number, WordRange range, const std::string& text) {
   return {{"range", range_json(line, number, range)}, {"newText", text}};
@@ -130,6 +176,134 @@ class IndexedLines {
  private:
   std::optional<LineIndex> own_;
   const LineIndex* index_ = nullptr;
+};
+
+std::uint64_t mixed(std::uint64_t value) {
+  value ^= value >> 33;
+  value *= 0xff51afd7ed558ccdull;
+  value ^= value >> 33;
+  value *= 0xc4ceb9fe1a85ec53ull;
+  return value ^ (value >> 33);
+}
+
+// What the pieces of a line depend on beyond the line and the symbols'
+// names: whether there is an assembly, its case and its chip's table.
+std::uint64_t piece_context(const AssemblyResult* result) {
+  return result ? mixed(static_cast<std::uint64_t>(result->chip) * 4 + (result->case_sensitive ? 2 : 1)) : 0;
+}
+
+// The symbols' names and kinds, in any order.
+std::uint64_t names_fingerprint(const AssemblyResult* result) {
+  std::uint64_t sum = piece_context(result);
+  if (result)
+    for (const Symbol& symbol : result->symbols)
+      sum += mixed(static_cast<std::uint64_t>(std::hash<std::string>()(symbol.name)) * 2 + (symbol.label ? 1 : 0));
+  return sum;
+}
+
+// The symbols' names, kinds and values, for the value holes.
+std::uint64_t values_fingerprint(const AssemblyResult* result) {
+  std::uint64_t sum = piece_context(result);
+  if (result)
+    for (const Symbol& symbol : result->symbols) {
+      std::uint64_t value = std::hash<std::string>()(symbol.name) * 4 + symbol.value * 8u + (symbol.has_value ? 2u : 0u) +
+                            (symbol.label ? 1u : 0u);
+      if (!symbol.label) value += mixed(static_cast<std::uint64_t>(std::hash<std::string>()(symbol.text)));
+      sum += mixed(value);
+    }
+  return sum;
+}
+
+// The lines of a file that hold a word whose kind the assembly changed from
+// what `kinds` held, which then holds the assembly's; every line (the
+// pieces forgotten) when many changed.
+std::vector<std::uint32_t> lines_of_changed_names(const Program& program, const std::string& path,
+                                                  const std::string& text, NameKinds& kinds, LinePieces& pieces) {
+  constexpr std::size_t MANY = 64;
+  std::vector<std::uint32_t> lines;
+  std::uint64_t fingerprint = names_fingerprint(program.result);
+  if (kinds.made && kinds.fingerprint == fingerprint) return lines;
+  std::unordered_map<std::string, bool> equates;
+  if (program.result) {
+    equates.reserve(program.result->symbols.size());
+    for (const Symbol& symbol : program.result->symbols) {
+      auto [at, added] = equates.emplace(program.result->case_sensitive ? symbol.name : folded(symbol.name), !symbol.label);
+      at->second = at->second || !symbol.label;
+    }
+  }
+  std::vector<std::string> changed;
+  for (const auto& [name, equate] : equates) {
+    auto before = kinds.equates.find(name);
+    if (before == kinds.equates.end() || before->second != equate) changed.push_back(name);
+  }
+  for (const auto& [name, equate] : kinds.equates)
+    if (!equates.count(name)) changed.push_back(name);
+  bool many = !kinds.made || changed.size() > MANY;
+  kinds = {true, fingerprint, std::move(equates)};
+  if (many) {
+    pieces.forget();
+    return lines;
+  }
+  bool case_sensitive = program.result && program.result->case_sensitive;
+  // Most words are none of the changed names: their lengths tell first.
+  std::uint64_t lengths = 0;
+  for (const std::string& name : changed) lengths |= name.size() < 64 ? 1ull << name.size() : 1ull << 63;
+  FactsOf facts_of_text(program, path, text);
+  const TextFacts& facts = facts_of_text.facts();
+  for (const LineFacts& at : facts.lines) {
+    // An #include line's words are not among the facts; a defined name may
+    // hold other characters than a word's.
+    bool names = at.include >= 0;
+    std::string_view content = std::string_view(text).substr(at.start, at.length);
+    auto check = [&](Span span) {
+      std::size_t size = span.end - span.start;
+      if (!(lengths >> std::min<std::size_t>(size, 63) & 1)) return;
+      for (const std::string& name : changed) names = names || same_name(text_of(content, span.range()), name, case_sensitive);
+    };
+    if (at.defines) check(at.definition);
+    for (std::uint32_t i = at.words_begin; i < at.words_end && !names; ++i) check(facts.words[i]);
+    if (names) lines.push_back(at.number - 1);
+  }
+  return lines;
+}
+
+// The answer of a file's pieces of `kind`: the kept ones brought up to the
+// file's text and, when `names` is given, to the assembly's symbols; else
+// every line written for this answer.
+AnswerText line_pieces_answer(const Program& program, const std::string& path, LinePieces KeptAnswers::*kind,
+                              NameKinds KeptAnswers::*names, const LinePieces::WritePiece& write,
+                              std::size_t line_count, std::string_view open, std::string_view close,
+                              const PieceValues& values = PieceValues()) {
+  const Document* document = program.document ? program.document(path) : nullptr;
+  KeptAnswers* kept = document && program.kept ? program.kept(path) : nullptr;
+  if (kept) {
+    LinePieces& pieces = kept->*kind;
+    std::vector<std::uint32_t> also;
+    if (names) also = lines_of_changed_names(program, path, document->text, kept->*names, pieces);
+    pieces.update(*document, names ? piece_context(program.result) : 0, write, also);
+    return pieces.answer(open, close, values, kept->answer);
+  }
+  LinePieces pieces = KeptAnswers().*kind;
+  pieces.fill(line_count, write);
+  AnswerBuffer buffer;
+  return pieces.answer(open, close, values, buffer);
+}
+
+// The symbols by name as SymbolIndex finds them: looked for in the table
+// for the words of a few lines, indexed once many are asked for.
+class SymbolLookup {
+ public:
+  explicit SymbolLookup(const AssemblyResult* result) : result_(result) {}
+  const Symbol* find(std::string_view word) {
+    if (!index_ && ++asked_ > FEW) index_.emplace(result_);
+    return index_ ? index_->find(word) : find_symbol(result_, word);
+  }
+
+ private:
+  static constexpr int FEW = 32;
+  const AssemblyResult* result_;
+  int asked_ = 0;
+  std::optional<SymbolIndex> index_;
 };
 
 // The files of the program, each once: the main file first, then the
@@ -402,14 +576,14 @@ std::vector<std::pair<std::uint32_t, const Instruction*>> instructions_of(const 
   for (const Instruction& instruction : program.result->instructions)
     if (instruction.path == path) lines.emplace_back(instruction.line, &instruction);
   // By line, the first instruction of a line standing for it.
-  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto by_line = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(lines.begin(), lines.end(), by_line)) std::stable_sort(lines.begin(), lines.end(), by_line);
   lines.erase(std::unique(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
               lines.end());
   return lines;
 }
 
-// A line's definition and keyword: from the caller's facts of the file,
-// else read from the line.
+// A line's definition and keyword, from the facts of the file.
 class LineReader {
  public:
   struct KeywordAt {
@@ -417,30 +591,24 @@ class LineReader {
     bool mnemonic = false;
     std::size_t end = 0;  // where the keyword ends
   };
-  LineReader(const Program& program, const std::string& path, const LineIndex& index)
-      : facts_(program.facts ? program.facts(path) : nullptr) {
-    if (!facts_) return;
+  LineReader(const Program& program, const std::string& path, const std::string& text, const LineIndex& index)
+      : facts_(program, path, text) {
     by_line_.assign(index.line_count(), nullptr);
-    for (const LineFacts& at : facts_->lines)
+    for (const LineFacts& at : facts_.facts().lines)
       if (at.number - 1 < by_line_.size()) by_line_[at.number - 1] = &at;
   }
-  [[nodiscard]] std::optional<Definition> definition(std::string_view content, std::size_t line) const {
-    if (!facts_) return definition_on(content);
+  [[nodiscard]] std::optional<Definition> definition(std::size_t line) const {
     const LineFacts* at = line < by_line_.size() ? by_line_[line] : nullptr;
     if (!at || !at->defines) return std::nullopt;
     return Definition{at->definition.range(), at->equate};
   }
-  [[nodiscard]] KeywordAt keyword(std::string_view content, std::size_t line) const {
-    if (!facts_) {
-      std::optional<Keyword> keyword = keyword_of(content);
-      return keyword ? KeywordAt{keyword->position, keyword->mnemonic, keyword->range.end} : KeywordAt{};
-    }
+  [[nodiscard]] KeywordAt keyword(std::size_t line) const {
     const LineFacts* at = line < by_line_.size() ? by_line_[line] : nullptr;
     return at ? KeywordAt{at->keyword, at->mnemonic, at->operands_from} : KeywordAt{};
   }
 
  private:
-  const TextFacts* facts_;
+  FactsOf facts_;
   std::vector<const LineFacts*> by_line_;
 };
 
@@ -779,6 +947,12 @@ Json signature_help(const Program& program, const Position& at) {
 
 namespace {
 
+// A definition that the answers list: one the assembly holds as that kind
+// (every definition before the first assembly).
+bool is_listed(const Program& program, const Symbol* symbol, const Definition& defined) {
+  return !program.result || (symbol && symbol->label != defined.equate);
+}
+
 // Calls `visit(line text, line number, definition, name, symbol)` for each
 // label and EQU name that the file defines and the assembly holds (every
 // definition before the first assembly).
@@ -786,106 +960,177 @@ template <typename Visit>
 void for_each_definition(const Program& program, const SymbolIndex& names, const std::string& path, Visit visit) {
   const std::string* text = path.empty() ? nullptr : program.text(path);
   if (!text) return;
-  auto visit_line = [&](std::string_view content, std::size_t line, const Definition& defined) {
-    std::string name(text_of(content, defined.name));
+  FactsOf facts(program, path, *text);
+  for (const LineFacts& at : facts.facts().lines) {
+    if (!at.defines) continue;
+    std::string_view content = std::string_view(*text).substr(at.start, at.length);
+    Definition defined{at.definition.range(), at.equate};
+    std::string_view name = text_of(content, defined.name);
     const Symbol* symbol = names.find(name);
-    if (program.result && (!symbol || symbol->label == defined.equate)) return;
-    visit(content, line, defined, name, symbol);
-  };
-  if (const TextFacts* facts = program.facts ? program.facts(path) : nullptr) {
-    for (const LineFacts& at : facts->lines)
-      if (at.defines)
-        visit_line(std::string_view(*text).substr(at.start, at.length), at.number - 1, Definition{at.definition.range(), at.equate});
+    if (is_listed(program, symbol, defined)) visit(content, at.number - 1, defined, name, symbol);
+  }
+}
+
+// symbol_value_text's text appended as a JSON string.
+void append_symbol_value(std::string& out, const Symbol& symbol) {
+  if (!symbol.label && !is_plain_json_text(symbol.text)) {
+    append_json_string(out, symbol_value_text(symbol));
     return;
   }
-  IndexedLines lines_of_text(program, path, *text);
-  const LineIndex& index = lines_of_text.index();
-  for (std::size_t line = 0; line < index.line_count(); ++line) {
-    std::string_view content = index.line_text(*text, line);
-    if (std::optional<Definition> defined = definition_on(content)) visit_line(content, line, *defined);
+  out += '"';
+  if (!symbol.label) {
+    out += symbol.text;
+    if (symbol.has_value) out += " = ";
   }
+  if (symbol.label || symbol.has_value) append_hex(out, symbol.value, 4);
+  out += '"';
 }
 
 }  // namespace
 
-std::string document_symbols_text(const Program& program, const std::string& path) {
-  JsonWriter out;
-  out.begin_array();
-  for_each_definition(program, SymbolIndex(program.result), path,
-                      [&](std::string_view content, std::size_t line, const Definition& defined,
-                          const std::string& name, const Symbol* symbol) {
-                        out.begin_object();
-                        out.field("detail", symbol ? symbol_value_text(*symbol) : "");
-                        out.field("kind", defined.equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION);
-                        out.field("name", name);
-                        out.key("range");
-                        write_range(out, content, line, {0, content.size()});
-                        out.key("selectionRange");
-                        write_range(out, content, line, defined.name);
-                        out.end_object();
-                      });
-  out.end_array();
-  return out.take();
+AnswerText document_symbols_text(const Program& program, const std::string& path) {
+  const std::string* text = program.text(path);
+  if (!text) return std::make_shared<const std::string>("[]");
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
+  LineReader reader(program, path, *text, index);
+  SymbolLookup names(program.result);
+  // A symbol's value is a value hole: an edit that moves the addresses
+  // writes no piece again.
+  auto write = [&](std::size_t line, std::string& out) {
+    std::optional<Definition> defined = reader.definition(line);
+    if (!defined) return;
+    std::string_view content = index.line_text(*text, line);
+    std::string_view name = text_of(content, defined->name);
+    const Symbol* symbol = names.find(name);
+    if (!is_listed(program, symbol, *defined)) return;
+    out += "{\"detail\":";
+    if (symbol) {
+      out += VALUE_HOLE;
+    } else {
+      out += "\"\"";
+    }
+    out += ",\"kind\":";
+    append_number(out, defined->equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION);
+    out += ",\"name\":";
+    append_json_string(out, name);
+    out += ",\"range\":";
+    append_range_hole(out, content, {0, content.size()});
+    out += ",\"selectionRange\":";
+    append_range_hole(out, content, defined->name);
+    out += '}';
+  };
+  PieceValues values;
+  values.key = values_fingerprint(program.result);
+  std::optional<SymbolIndex> values_of;
+  values.longest = [&]() {
+    // A label's "0123h", an EQU name's text and " = 0123h" in quotes, a
+    // character escaped at most as "\u0000".
+    constexpr std::size_t LABEL_VALUE = 7;
+    constexpr std::size_t VALUE_AFTER_TEXT = 10;
+    constexpr std::size_t LONGEST_ESCAPE = 6;
+    std::size_t longest = LABEL_VALUE;
+    if (program.result)
+      for (const Symbol& symbol : program.result->symbols) {
+        if (symbol.label) continue;
+        std::size_t escape = is_plain_json_text(symbol.text) ? 1 : LONGEST_ESCAPE;
+        longest = std::max(longest, escape * symbol.text.size() + VALUE_AFTER_TEXT);
+      }
+    return longest;
+  };
+  values.write = [&](std::size_t line, std::string& value) {
+    if (!values_of) values_of.emplace(program.result);
+    std::optional<Definition> defined = reader.definition(line);
+    if (!defined) return;
+    if (const Symbol* symbol = values_of->find(text_of(index.line_text(*text, line), defined->name)))
+      append_symbol_value(value, *symbol);
+  };
+  return line_pieces_answer(program, path, &KeptAnswers::document_symbols, &KeptAnswers::document_symbols_names, write,
+                            index.line_count(), "[", "]", values);
 }
 
 Json document_symbols(const Program& program, const std::string& path) {
-  return Json::parse(document_symbols_text(program, path));
+  return Json::parse(*document_symbols_text(program, path));
 }
 
-void workspace_symbols(const Program& program, const std::string& query, Json& symbols) {
+void workspace_symbols(const Program& program, const std::string& query, std::string& symbols) {
   if (!program.result) return;
   std::string wanted = folded(query);
   SymbolIndex names(program.result);
-  for (const std::string& path : program_files(program, main_file(program, "")))
+  for (const std::string& path : program_files(program, main_file(program, ""))) {
+    std::string uri;
     for_each_definition(program, names, path,
                         [&](std::string_view content, std::size_t line, const Definition& defined,
-                            const std::string& name, const Symbol* symbol) {
+                            std::string_view name, const Symbol* symbol) {
                           if (folded(name).find(wanted) == std::string::npos) return;
-                          symbols.push_back({{"name", name},
-                                             {"kind", defined.equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION},
-                                             {"containerName", symbol_value_text(*symbol)},
-                                             {"location", location(path, content, line, defined.name)}});
+                          if (uri.empty()) uri = path_to_uri(path);
+                          if (!symbols.empty()) symbols += ',';
+                          symbols += "{\"containerName\":";
+                          append_symbol_value(symbols, *symbol);
+                          symbols += ",\"kind\":";
+                          append_number(symbols, defined.equate ? SYMBOL_CONSTANT : SYMBOL_FUNCTION);
+                          symbols += ",\"location\":{\"range\":";
+                          append_range(symbols, content, line, defined.name);
+                          symbols += ",\"uri\":";
+                          append_json_string(symbols, uri);
+                          symbols += "},\"name\":";
+                          append_json_string(symbols, name);
+                          symbols += '}';
                         });
+  }
 }
 
-std::string folding_ranges_text(const Program& program, const std::string& path) {
-  JsonWriter ranges;
-  ranges.begin_array();
+AnswerText folding_ranges_text(const Program& program, const std::string& path) {
   const std::string* text = program.text(path);
-  if (!text) return "[]";
+  if (!text) return std::make_shared<const std::string>("[]");
   IndexedLines lines_of_text(program, path, *text);
   const LineIndex& index = lines_of_text.index();
+  FactsOf facts_of_text(program, path, *text);
+  const std::vector<LineFacts>& facts = facts_of_text.facts().lines;
   std::size_t count = index.line_count();
+  std::string ranges = "[";
   auto fold = [&](std::size_t first, std::size_t last, const char* kind) {
-    if (last > first) ranges.begin_object().field("endLine", last).field("kind", kind).field("startLine", first).end_object();
+    if (last <= first) return;
+    if (ranges.size() > 1) ranges += ',';
+    ranges += "{\"endLine\":";
+    append_number(ranges, last);
+    ranges += ",\"kind\":\"";
+    ranges += kind;
+    ranges += "\",\"startLine\":";
+    append_number(ranges, first);
+    ranges += '}';
   };
   constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
   std::size_t comments = NONE;  // first line of the comment block
   std::size_t section = NONE;   // the label line the section starts at
   std::size_t last_code = 0;
+  auto next = facts.begin();  // the facts of the next line with code
   for (std::size_t line = 0; line <= count; ++line) {
-    std::string_view content = line < count ? index.line_text(*text, line) : std::string_view();
-    std::string_view code = code_part(content);
-    bool blank_code = code.find_first_not_of(" \t\r") == std::string_view::npos;
-    bool comment_only = line < count && blank_code && code.size() < content.size();
+    // The facts hold the lines whose code is not blank.
+    const LineFacts* at = next != facts.end() && next->number == line + 1 ? &*next++ : nullptr;
+    bool blank_code = !at;
+    bool comment_only = false;
+    if (line < count && blank_code) {
+      std::string_view content = index.line_text(*text, line);
+      comment_only = content.find(';') != std::string_view::npos;
+    }
     if (comment_only && comments == NONE) comments = line;
     if (!comment_only && comments != NONE) {
       fold(comments, line - 1, "comment");
       comments = NONE;
     }
-    std::optional<Definition> defined = line < count ? definition_on(content) : std::nullopt;
-    if ((defined && !defined->equate) || line == count) {
+    if ((at && at->defines && !at->equate) || line == count) {
       if (section != NONE) fold(section, last_code, "region");
       section = line;
     }
     if (!blank_code) last_code = line;
   }
-  ranges.end_array();
-  return ranges.take();
+  ranges += ']';
+  return std::make_shared<const std::string>(std::move(ranges));
 }
 
 Json folding_ranges(const Program& program, const std::string& path) {
-  return Json::parse(folding_ranges_text(program, path));
+  return Json::parse(*folding_ranges_text(program, path));
 }
 
 namespace {
@@ -943,30 +1188,50 @@ std::string formatted_line(std::string_view line) {
   return result.size() > MAX_FORMATTED_LINE ? std::string(line) : result;
 }
 
+// The edit of a line that formatting changes.
+void write_formatting_edit(std::string& out, std::string_view content) {
+  if (content.size() > MAX_FORMATTED_LINE) return;
+  std::string formatted = formatted_line(content);
+  if (formatted == content) return;
+  out += "{\"newText\":";
+  append_json_string(out, formatted);
+  out += ",\"range\":";
+  append_range_hole(out, content, {0, content.size()});
+  out += '}';
+}
+
 }  // namespace
 
-std::string formatting_text(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
+AnswerText formatting_text(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
   const std::string* text = program.text(path);
-  if (!text) return "[]";
+  if (!text) return std::make_shared<const std::string>("[]");
   IndexedLines lines_of_text(program, path, *text);
   const LineIndex& index = lines_of_text.index();
-  JsonWriter edits;
-  edits.begin_array();
-  for (std::size_t line = first; line <= last && line < index.line_count(); ++line) {
-    std::string_view content = index.line_text(*text, line);
-    if (content.size() > MAX_FORMATTED_LINE) continue;
-    std::string formatted = formatted_line(content);
-    if (formatted == content) continue;
-    edits.begin_object().field("newText", formatted).key("range");
-    write_range(edits, content, line, {0, content.size()});
-    edits.end_object();
+  std::size_t count = index.line_count();
+  auto write = [&](std::size_t line, std::string& out) {
+    if (line >= first && line <= last) write_formatting_edit(out, index.line_text(*text, line));
+  };
+  // The whole file's edits are kept from one request to the next; a range's
+  // are written at once.
+  bool whole = first == 0 && last >= count - 1;
+  if (!whole) {
+    std::string edits = "[";
+    std::string piece;
+    for (std::size_t line = first; line <= last && line < count; ++line) {
+      piece.clear();
+      write(line, piece);
+      if (piece.empty()) continue;
+      if (edits.size() > 1) edits += ',';
+      fill_line_holes(edits, piece, line);
+    }
+    edits += ']';
+    return std::make_shared<const std::string>(std::move(edits));
   }
-  edits.end_array();
-  return edits.take();
+  return line_pieces_answer(program, path, &KeptAnswers::formatting, nullptr, write, count, "[", "]");
 }
 
 Json formatting(const Program& program, const std::string& path, std::size_t first, std::size_t last) {
-  return Json::parse(formatting_text(program, path, first, last));
+  return Json::parse(*formatting_text(program, path, first, last));
 }
 
 namespace {
@@ -985,19 +1250,38 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
   IndexedLines lines_of_text(program, path, *text);
   const LineIndex& index = lines_of_text.index();
   auto lines = instructions_of(program, path);
-  LineReader reader(program, path, index);
+  LineReader reader(program, path, *text, index);
   static const std::int16_t djnz = mnemonic_at("djnz");
   static const std::int16_t cjne = mnemonic_at("cjne");
-  // The cycles from each label's line on, for the loops that branch back.
-  std::map<std::string, std::pair<std::size_t, int>> loop_starts;  // label -> (line, cycles before it)
+  auto loop_target = [&](std::string_view content, const LineReader::KeywordAt& keyword) -> std::optional<std::string> {
+    if (!keyword.mnemonic || (keyword.position != djnz && keyword.position != cjne)) return std::nullopt;
+    std::vector<Operand> operands = operands_after(content, keyword.end);
+    if (operands.empty()) return std::nullopt;
+    return folded(operands.back().text);
+  };
+  // The labels that the loops in the range branch back to.
+  std::vector<std::string> targets;
+  auto in_range = std::lower_bound(lines.begin(), lines.end(), first + 1,
+                                   [](const auto& entry, std::size_t number) { return entry.first < number; });
+  for (auto it = in_range; it != lines.end() && it->first - 1 <= last; ++it) {
+    std::size_t line = it->first - 1;
+    if (line >= index.line_count()) continue;
+    if (std::optional<std::string> target = loop_target(index.line_text(*text, line), reader.keyword(line)))
+      targets.push_back(std::move(*target));
+  }
+  // The cycles from each of those labels' lines on.
+  std::vector<std::pair<std::size_t, int>> loop_starts(targets.size(), {SIZE_MAX, 0});  // by target: line, cycles before it
   int running = 0;
   for (const auto& [number, instruction] : lines) {
     std::size_t line = number - 1;
     if (line >= index.line_count()) continue;
     std::string_view content = index.line_text(*text, line);
-    if (std::optional<Definition> defined = reader.definition(content, line); defined && !defined->equate)
-      loop_starts[folded(text_of(content, defined->name))] = {line, running};
-    LineReader::KeywordAt keyword = reader.keyword(content, line);
+    if (std::optional<Definition> defined = reader.definition(line); defined && !defined->equate && !targets.empty()) {
+      std::string name = folded(text_of(content, defined->name));
+      for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i] == name) loop_starts[i] = {line, running};
+    }
+    LineReader::KeywordAt keyword = reader.keyword(line);
     int cycles = cycles_of(*instruction, keyword);
     running += cycles;
     if (line < first || line > last) continue;
@@ -1007,11 +1291,11 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
                      {"paddingRight", true}});
     std::string end_label;
     if (program.cycle_hints && cycles > 0) end_label = std::to_string(cycles) + (cycles == 1 ? " cycle" : " cycles");
-    if (keyword.mnemonic && (keyword.position == djnz || keyword.position == cjne)) {
-      std::vector<Operand> operands = operands_after(content, keyword.end);
-      auto start = operands.empty() ? loop_starts.end() : loop_starts.find(folded(operands.back().text));
-      if (start != loop_starts.end() && start->second.first <= line) {
-        int pass = running - start->second.second;
+    if (std::optional<std::string> target = loop_target(content, keyword)) {
+      auto at = std::find(targets.begin(), targets.end(), *target);
+      const auto& start = loop_starts[static_cast<std::size_t>(at - targets.begin())];
+      if (start.first <= line) {
+        int pass = running - start.second;
         end_label += std::string(end_label.empty() ? "" : "; ") + "loop " + std::to_string(pass) + " cycles a pass";
       }
     }
@@ -1023,29 +1307,29 @@ Json inlay_hints(const Program& program, const std::string& path, std::size_t fi
   return hints;
 }
 
-std::string code_lenses_text(const Program& program, const std::string& path) {
+AnswerText code_lenses_text(const Program& program, const std::string& path) {
   const std::string* text = program.text(path);
-  if (!text || !program.result) return "[]";
+  if (!text || !program.result) return std::make_shared<const std::string>("[]");
   IndexedLines lines_of_text(program, path, *text);
   const LineIndex& index = lines_of_text.index();
-  LineReader reader(program, path, index);
+  LineReader reader(program, path, *text, index);
   // Walked backwards: the cycles from each line to the next ret or reti,
   // while the lines run straight into one.
   bool reaches_return = false;
   int to_return = 0;
   std::vector<std::pair<std::size_t, int>> found;  // label line, cycles
+  // The first instruction of a line stands for it.
   std::vector<int> cycles_at(index.line_count(), -1);
-  for (const auto& [number, instruction] : instructions_of(program, path))
-    if (number - 1 < index.line_count())
-      cycles_at[number - 1] = cycles_of(*instruction, reader.keyword(index.line_text(*text, number - 1), number - 1));
+  for (const Instruction& instruction : program.result->instructions)
+    if (instruction.line - 1 < cycles_at.size() && cycles_at[instruction.line - 1] < 0 && instruction.path == path)
+      cycles_at[instruction.line - 1] = cycles_of(instruction, reader.keyword(instruction.line - 1));
   static const std::int16_t returns[] = {mnemonic_at("ret"), mnemonic_at("reti")};
   static const std::int16_t jumps[] = {mnemonic_at("ljmp"), mnemonic_at("sjmp"), mnemonic_at("ajmp"), mnemonic_at("jmp")};
   auto is_one_of = [](const LineReader::KeywordAt& keyword, const auto& list) {
     return keyword.mnemonic && std::find(std::begin(list), std::end(list), keyword.position) != std::end(list);
   };
   for (std::size_t line = index.line_count(); line-- > 0;) {
-    std::string_view content = index.line_text(*text, line);
-    LineReader::KeywordAt keyword = reader.keyword(content, line);
+    LineReader::KeywordAt keyword = reader.keyword(line);
     if (is_one_of(keyword, returns)) {
       reaches_return = true;
       to_return = 0;
@@ -1053,114 +1337,123 @@ std::string code_lenses_text(const Program& program, const std::string& path) {
     if (reaches_return && cycles_at[line] >= 0) to_return += cycles_at[line];
     // An unconditional jump above the ret: the lines before it never fall through to it.
     if (is_one_of(keyword, jumps)) reaches_return = false;
-    std::optional<Definition> defined = reader.definition(content, line);
+    std::optional<Definition> defined = reader.definition(line);
     if (defined && !defined->equate && reaches_return) found.emplace_back(line, to_return);
   }
-  JsonWriter lenses;
-  lenses.begin_array();
+  std::string lenses = "[";
+  lenses.reserve(found.size() * 128 + 2);
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
-    std::string_view content = index.line_text(*text, it->first);
-    lenses.begin_object().key("command").begin_object();
-    lenses.field("command", "").field("title", std::to_string(it->second) + " cycles to ret").end_object();
-    lenses.key("range");
-    write_range(lenses, content, it->first, {0, 0});
-    lenses.end_object();
+    if (lenses.size() > 1) lenses += ',';
+    lenses += "{\"command\":{\"command\":\"\",\"title\":\"";
+    append_number(lenses, static_cast<std::size_t>(it->second));
+    lenses += " cycles to ret\"},\"range\":";
+    append_range(lenses, index.line_text(*text, it->first), it->first, {0, 0});
+    lenses += '}';
   }
-  lenses.end_array();
-  return lenses.take();
+  lenses += ']';
+  return std::make_shared<const std::string>(std::move(lenses));
 }
 
 Json code_lenses(const Program& program, const std::string& path) {
-  return Json::parse(code_lenses_text(program, path));
+  return Json::parse(*code_lenses_text(program, path));
 }
 
 Json semantic_token_legend() { return {{"tokenTypes", TOKEN_TYPES}, {"tokenModifiers", TOKEN_MODIFIERS}}; }
 
-std::string semantic_tokens_text(const Program& program, const std::string& path) {
-  std::vector<std::uint32_t> data;
-  const std::string* text = program.text(path);
-  if (!text) return "{\"data\":[]}";
-  IndexedLines lines_of_text(program, path, *text);
-  const LineIndex& index = lines_of_text.index();
-  SymbolIndex names(program.result);
-  const SfrTable& table = chip_table(program);
-  std::size_t last_line = 0;
+namespace {
+
+// The semantic tokens of a line: the first one's delta line a hole, its start
+// counted from the line's start, the others' from the token before.
+void write_line_tokens(std::string& out, std::string_view content, SymbolLookup& names, const SfrTable& table) {
+  std::string_view code = code_part(content);
+  StatementWords words = statement_words(content);
+  std::optional<Definition> defined = definition_on(content, words);
+  std::optional<Keyword> keyword = keyword_of(content, words);
+  std::string_view first = text_of(content, words.first);
+  // Its columns are its byte offsets.
+  bool ascii = std::all_of(content.begin(), content.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  bool first_token = true;
   std::size_t last_start = 0;
-  bool ascii = true;  // of the line at hand: its columns are its byte offsets
-  auto token = [&](std::size_t line, std::string_view content, WordRange range, int type, int modifiers) {
+  auto token = [&](WordRange range, int type, int modifiers) {
     std::size_t start = ascii ? range.start : utf16_column(content, range.start);
     std::size_t length = (ascii ? range.end : utf16_column(content, range.end)) - start;
     if (length == 0) return;
-    std::size_t delta_line = line - last_line;
-    data.push_back(static_cast<std::uint32_t>(delta_line));
-    data.push_back(static_cast<std::uint32_t>(delta_line == 0 ? start - last_start : start));
-    data.push_back(static_cast<std::uint32_t>(length));
-    data.push_back(static_cast<std::uint32_t>(type));
-    data.push_back(static_cast<std::uint32_t>(modifiers));
-    last_line = line;
+    if (first_token) {
+      out += NUMBER_HOLE;
+      out += ',';
+      append_json_number(out, static_cast<long long>(start));
+    } else {
+      out += ",0,";
+      append_json_number(out, static_cast<long long>(start - last_start));
+    }
+    out += ',';
+    append_json_number(out, static_cast<long long>(length));
+    out += ',';
+    append_json_number(out, type);
+    out += ',';
+    append_json_number(out, modifiers);
+    first_token = false;
     last_start = start;
   };
-  for (std::size_t line = 0; line < index.line_count(); ++line) {
-    std::string_view content = index.line_text(*text, line);
-    std::string_view code = code_part(content);
-    StatementWords words = statement_words(content);
-    std::optional<Definition> defined = definition_on(content, words);
-    std::optional<Keyword> keyword = keyword_of(content, words);
-    std::string_view first = text_of(content, words.first);
-    ascii = std::all_of(content.begin(), content.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    // Every token of the line in order: words, numbers, quotes.
-    std::size_t at = 0;
-    while (at < code.size()) {
-      char c = code[at];
-      if (c == '"' || c == '\'') {
-        std::size_t end = at + 1;
-        while (end < code.size() && code[end] != c) end += c == '"' && code[end] == '\\' ? 2 : 1;
-        end = std::min(code.size(), end + 1);
-        token(line, content, {at, end}, TOKEN_STRING, 0);
-        at = end;
-        continue;
-      }
-      if (!is_label_character(c)) {
-        ++at;
-        continue;
-      }
-      std::size_t end = at;
-      while (end < code.size() && is_label_character(code[end])) ++end;
-      WordRange range{at, end};
-      std::string_view word = text_of(content, range);
+  // Every token of the line in order: words, numbers, quotes.
+  std::size_t at = 0;
+  while (at < code.size()) {
+    char c = code[at];
+    if (c == '"' || c == '\'') {
+      std::size_t end = at + 1;
+      while (end < code.size() && code[end] != c) end += c == '"' && code[end] == '\\' ? 2 : 1;
+      end = std::min(code.size(), end + 1);
+      token({at, end}, TOKEN_STRING, 0);
       at = end;
-      if (word[0] >= '0' && word[0] <= '9') {
-        token(line, content, range, TOKEN_NUMBER, 0);
-      } else if (!first.empty() && first[0] == '#' && range.start == words.first.start + 1) {
-        token(line, content, {range.start - 1, range.end}, TOKEN_MACRO, 0);
-      } else if (keyword && range.start == keyword->range.start) {
-        token(line, content, range, TOKEN_KEYWORD, 0);
-      } else if (defined && range.start == defined->name.start) {
-        token(line, content, range, defined->equate ? TOKEN_VARIABLE : TOKEN_FUNCTION, 1);
-      } else if (const Symbol* symbol = names.find(word)) {
-        token(line, content, range, symbol->label ? TOKEN_FUNCTION : TOKEN_VARIABLE, 0);
-      } else if (std::int16_t position = table.lookup(word.data(), word.size()); position >= 0) {
-        SfrKind kind = sfr_kind(table, position);
-        token(line, content, range, kind == SFR_BYTE ? TOKEN_SFR : kind == SFR_BIT ? TOKEN_BIT : TOKEN_VECTOR, 0);
-      } else if (word.size() <= MAX_OPERAND_WORD && is_operand_word(word) && !is_keyword(word)) {
-        token(line, content, range, TOKEN_REGISTER, 0);
-      }
+      continue;
     }
-    if (code.size() < content.size()) token(line, content, {code.size(), content.size()}, TOKEN_COMMENT, 0);
+    if (!is_label_character(c)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < code.size() && is_label_character(code[end])) ++end;
+    WordRange range{at, end};
+    std::string_view word = text_of(content, range);
+    at = end;
+    if (word[0] >= '0' && word[0] <= '9') {
+      token(range, TOKEN_NUMBER, 0);
+    } else if (!first.empty() && first[0] == '#' && range.start == words.first.start + 1) {
+      token({range.start - 1, range.end}, TOKEN_MACRO, 0);
+    } else if (keyword && range.start == keyword->range.start) {
+      token(range, TOKEN_KEYWORD, 0);
+    } else if (defined && range.start == defined->name.start) {
+      token(range, defined->equate ? TOKEN_VARIABLE : TOKEN_FUNCTION, 1);
+    } else if (const Symbol* symbol = names.find(word)) {
+      token(range, symbol->label ? TOKEN_FUNCTION : TOKEN_VARIABLE, 0);
+    } else if (std::int16_t position = table.lookup(word.data(), word.size()); position >= 0) {
+      SfrKind kind = sfr_kind(table, position);
+      token(range, kind == SFR_BYTE ? TOKEN_SFR : kind == SFR_BIT ? TOKEN_BIT : TOKEN_VECTOR, 0);
+    } else if (word.size() <= MAX_OPERAND_WORD && is_operand_word(word) && !is_keyword(word)) {
+      token(range, TOKEN_REGISTER, 0);
+    }
   }
-  std::string out = "{\"data\":[";
-  out.reserve(data.size() * 3 + 16);
-  char digits[16];
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    if (i > 0) out += ',';
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, data[i]).ptr);
-  }
-  out += "]}";
-  return out;
+  if (code.size() < content.size()) token({code.size(), content.size()}, TOKEN_COMMENT, 0);
+}
+
+}  // namespace
+
+AnswerText semantic_tokens_text(const Program& program, const std::string& path) {
+  const std::string* text = program.text(path);
+  if (!text) return std::make_shared<const std::string>("{\"data\":[]}");
+  IndexedLines lines_of_text(program, path, *text);
+  const LineIndex& index = lines_of_text.index();
+  SymbolLookup names(program.result);
+  const SfrTable& table = chip_table(program);
+  auto write = [&](std::size_t line, std::string& out) {
+    write_line_tokens(out, index.line_text(*text, line), names, table);
+  };
+  return line_pieces_answer(program, path, &KeptAnswers::semantic_tokens, &KeptAnswers::semantic_tokens_names, write,
+                            index.line_count(), "{\"data\":[", "]}");
 }
 
 Json semantic_tokens(const Program& program, const std::string& path) {
-  return Json::parse(semantic_tokens_text(program, path));
+  return Json::parse(*semantic_tokens_text(program, path));
 }
 
 Json code_actions(const Program& program, const std::string& path, const Json& context) {

@@ -6,14 +6,17 @@
 // the texts are only searched for the words the assembly knows.
 #pragma once
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lsp/assembly.h"
 #include "lsp/diagnostics.h"
 #include "lsp/documents.h"
+#include "lsp/line_pieces.h"
 #include "lsp/protocol.h"
 #include "lsp/statements.h"
 
@@ -29,6 +32,26 @@ struct Position {
   std::size_t character = 0;  // UTF-16 units
 };
 
+// The kind that each name of an assembly's symbols has for the look-ups
+// (an EQU name before a label of the same name), to tell the names that a
+// new assembly changed.
+struct NameKinds {
+  bool made = false;
+  std::uint64_t fingerprint = 0;
+  std::unordered_map<std::string, bool> equates;  // by name as looked up: an EQU name, else a label
+};
+
+// What the whole-file answers keep of a document's lines between requests,
+// and the names their pieces were written with.
+struct KeptAnswers {
+  LinePieces document_symbols{LinePieces::Hole::LINE};
+  NameKinds document_symbols_names;
+  LinePieces semantic_tokens{LinePieces::Hole::LINE_DELTA};
+  NameKinds semantic_tokens_names;
+  LinePieces formatting{LinePieces::Hole::LINE};
+  AnswerBuffer answer;
+};
+
 // What the features read. `result` may be null before the first assembly;
 // the chip is then the default one.
 struct Program {
@@ -41,6 +64,11 @@ struct Program {
   // The facts of the lines of a file's text as `text` gives it, when the
   // caller keeps them; none makes each request read the lines.
   std::function<const TextFacts*(const std::string& path)> facts;
+  // The open document of a file, whose line changes the kept answers
+  // follow, and what the answers keep of its lines; none makes an answer
+  // write every line.
+  std::function<const Document*(const std::string& path)> document;
+  std::function<KeptAnswers*(const std::string& path)> kept;
   bool cycle_hints = false;  // inlay hints give each instruction's cycles too
 };
 
@@ -65,15 +93,18 @@ Json completion(const Program& program, const Position& at);
 Json signature_help(const Program& program, const Position& at);
 Json document_symbols(const Program& program, const std::string& path);
 // The answers that grow with the document as JSON text, written without
-// building Json values (the Json forms above and below parse these).
-std::string document_symbols_text(const Program& program, const std::string& path);
-std::string folding_ranges_text(const Program& program, const std::string& path);
-std::string formatting_text(const Program& program, const std::string& path, std::size_t first, std::size_t last);
-std::string code_lenses_text(const Program& program, const std::string& path);
-std::string semantic_tokens_text(const Program& program, const std::string& path);
+// building Json values (the Json forms above and below parse these); a
+// kept answer is shared as it stands.
+using AnswerText = std::shared_ptr<const std::string>;
+AnswerText document_symbols_text(const Program& program, const std::string& path);
+AnswerText folding_ranges_text(const Program& program, const std::string& path);
+AnswerText formatting_text(const Program& program, const std::string& path, std::size_t first, std::size_t last);
+AnswerText code_lenses_text(const Program& program, const std::string& path);
+AnswerText semantic_tokens_text(const Program& program, const std::string& path);
 // The definitions in the program's files whose names contain `query` (in any
-// case), appended to `symbols`.
-void workspace_symbols(const Program& program, const std::string& query, Json& symbols);
+// case), appended to `symbols` as JSON text, each after a comma when
+// `symbols` holds some already.
+void workspace_symbols(const Program& program, const std::string& query, std::string& symbols);
 Json folding_ranges(const Program& program, const std::string& path);
 // Edits that put each statement's label, mnemonic, operands and comment in
 // columns; lines from `first` to `last` (0-based, inclusive).

@@ -166,26 +166,35 @@ JsonWriter& JsonWriter::key(std::string_view name) {
   return *this;
 }
 
+bool is_plain_json_text(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  // Plain printable ASCII stands as it is; anything else is escaped as Json escapes it.
+  if (is_plain_json_text(text)) {
+    out += '"';
+    out.append(text);
+    out += '"';
+  } else {
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+void append_json_number(std::string& out, long long number) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
 JsonWriter& JsonWriter::value(std::string_view text) {
   separate();
-  // Plain printable ASCII stands as it is; anything else is escaped as Json escapes it.
-  bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-  });
-  if (plain) {
-    out_ += '"';
-    out_.append(text);
-    out_ += '"';
-  } else {
-    out_ += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-  }
+  append_json_string(out_, text);
   return *this;
 }
 
 JsonWriter& JsonWriter::value(long long number) {
   separate();
-  char digits[24];
-  out_.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  append_json_number(out_, number);
   return *this;
 }
 
@@ -201,9 +210,10 @@ JsonWriter& JsonWriter::value(const Json& json) {
   return *this;
 }
 
-std::string framed_response(const Json& id, const std::string& result_text) {
-  return frame_text("{\"id\":" + id.dump(-1, ' ', false, Json::error_handler_t::replace) +
-                    ",\"jsonrpc\":\"2.0\",\"result\":" + result_text + "}");
+bool write_response(int fd, const Json& id, std::string_view result_text) {
+  std::string start = "{\"id\":" + id.dump(-1, ' ', false, Json::error_handler_t::replace) + ",\"jsonrpc\":\"2.0\",\"result\":";
+  std::string header = "Content-Length: " + std::to_string(start.size() + result_text.size() + 1) + "\r\n\r\n";
+  return write_all(fd, header + start) && write_all(fd, result_text) && write_all(fd, "}");
 }
 
 std::string frame_text(const std::string& body) {
@@ -224,7 +234,7 @@ Json notification(const std::string& method, const Json& params) {
   return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
 }
 
-bool write_all(int fd, const std::string& text) {
+bool write_all(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);

@@ -61,6 +61,13 @@ class MessageReader {
   std::size_t max_body_;
 };
 
+// A string and a number appended to `out` as JSON text, as Json::dump
+// writes them (text that is not UTF-8 with replacement characters).
+void append_json_string(std::string& out, std::string_view text);
+// Text that a JSON string holds as it stands: printable ASCII without '"' and '\\'.
+bool is_plain_json_text(std::string_view text);
+void append_json_number(std::string& out, long long number);
+
 // Writes compact JSON text straight into one buffer, for answers too large
 // to build as Json values first. The text is what Json::dump gives for the
 // same value, provided the keys of each object are written in their sorted
@@ -107,13 +114,14 @@ std::string frame_message(const Json& message);
 std::string frame_text(const std::string& body);
 
 Json response(const Json& id, const Json& result);
-// The frame of a response whose result is already JSON text.
-std::string framed_response(const Json& id, const std::string& result_text);
 Json error_response(const Json& id, int code, const std::string& message);
 Json notification(const std::string& method, const Json& params);
 
 // Writes the whole text to `fd`, retrying on interrupts and short writes.
 // False when the stream is closed.
-bool write_all(int fd, const std::string& text);
+bool write_all(int fd, std::string_view text);
+// Writes the frame of a response whose result is already JSON text, without
+// copying that text.
+bool write_response(int fd, const Json& id, std::string_view result_text);
 
 }  // namespace lsp

@@ -1,5 +1,6 @@
 #include "lsp/server.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -38,6 +39,7 @@ constexpr milliseconds DEBOUNCE{0};
 // changes it): an include that never ends keeps it reading.
 constexpr milliseconds ASSEMBLY_TIMEOUT{10000};
 constexpr std::size_t READ_BLOCK = 64 * 1024;
+constexpr int OUTPUT_PIPE_SIZE = 1 << 20;  // Linux's largest for a user by default
 
 enum DiagnosticSeverity : int { SEVERITY_ERROR = 1, SEVERITY_WARNING = 2 };
 enum MessageType : int { MESSAGE_ERROR = 1, MESSAGE_WARNING = 2 };
@@ -120,7 +122,7 @@ class Server {
   Json initialize(const Json& params);
   // The result of a request; `text` instead holds it as JSON text for the
   // answers that grow with the document.
-  Json answer(const std::string& method, const Json& params, bool& known, std::optional<std::string>& text);
+  Json answer(const std::string& method, const Json& params, bool& known, AnswerText& text);
 
   // Documents and programs
   void opened(const std::string& uri);
@@ -175,9 +177,13 @@ class Server {
   std::map<std::string, std::optional<std::string>> job_disk_;        // files the job's run read from the disk
   std::unique_ptr<FindingsInProgress> early_findings_;                // begun on the job's early result
   mutable std::map<std::string, std::pair<std::uint64_t, std::shared_ptr<const TextFacts>>> text_facts_;  // by path: revision, facts
+  mutable std::map<std::string, KeptAnswers> kept_answers_;  // of the open documents, by path
 };
 
 int Server::run() {
+  // A whole-file answer fits the pipe to the editor at once, so that the
+  // server writes it in one go; a stream that is no pipe keeps its size.
+  (void)::fcntl(output_, F_SETPIPE_SZ, OUTPUT_PIPE_SIZE);
   char block[READ_BLOCK];
   while (!exit_) {
     std::optional<int> timeout = poll_timeout();
@@ -302,7 +308,7 @@ void Server::handle_request(const Json& id, const std::string& method, const Jso
   }
   bool known = true;
   Json result;
-  std::optional<std::string> text;
+  AnswerText text;
   try {
     result = answer(method, params, known, text);
   } catch (const RequestError& error) {
@@ -312,7 +318,7 @@ void Server::handle_request(const Json& id, const std::string& method, const Jso
   if (!known)
     send(error_response(id, METHOD_NOT_FOUND, "unknown method " + method));
   else if (text)
-    (void)write_all(output_, framed_response(id, *text));
+    (void)write_response(output_, id, *text);
   else
     send(response(id, result));
 }
@@ -384,6 +390,7 @@ void Server::handle_notification(const std::string& method, const Json& params) 
     std::string path = document ? document->path : std::string();
     documents_.close(uri);
     text_facts_.erase(path);
+    kept_answers_.erase(path);
     if (!path.empty()) changed_path(path, milliseconds(0));
     replan();
   } else if (method == "workspace/didChangeConfiguration") {
@@ -783,21 +790,26 @@ Program Server::program_for(const std::string& path, std::map<std::string, std::
     return document ? &document->lines : nullptr;
   };
   program.facts = [this](const std::string& file) { return facts_of(file); };
+  program.document = [this](const std::string& file) { return documents_.find_path(file); };
+  program.kept = [this](const std::string& file) -> KeptAnswers* {
+    return documents_.find_path(file) ? &kept_answers_[file] : nullptr;
+  };
   return program;
 }
 
-Json Server::answer(const std::string& method, const Json& params, bool& known, std::optional<std::string>& text) {
+Json Server::answer(const std::string& method, const Json& params, bool& known, AnswerText& text) {
   std::map<std::string, std::string> disk;
   if (method == "workspace/symbol") {
     std::string query = params.value("query", "");
-    Json symbols = Json::array();
+    std::string symbols;
     for (const auto& [main, unit] : units_)
       if (unit.has_result) {
         Program program = program_for(main, disk);
         program.result = &unit.result;
         workspace_symbols(program, query, symbols);
       }
-    return symbols;
+    text = std::make_shared<const std::string>("[" + symbols + "]");
+    return nullptr;
   }
   static const std::set<std::string> by_document = {
       "textDocument/hover",          "textDocument/definition",     "textDocument/references",

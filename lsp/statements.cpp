@@ -169,18 +169,39 @@ const Symbol* find_symbol(const AssemblyResult* result, std::string_view word) {
   return label;
 }
 
+namespace {
+
+// FNV-1a: the keys are short.
+std::size_t key_hash(std::string_view key) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
+}  // namespace
+
 SymbolIndex::SymbolIndex(const AssemblyResult* result) : result_(result) {
-  if (!result) return;
+  if (!result || result->symbols.empty()) return;
   keys_.reserve(result->symbols.size());
   for (const Symbol& symbol : result->symbols) keys_.push_back(key(symbol.name));
-  by_name_.reserve(result->symbols.size());
+  std::size_t size = 16;
+  while (size < 2 * keys_.size()) size *= 2;
+  slots_.assign(size, 0);
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     const Symbol& symbol = result->symbols[i];
-    const Symbol*& slot = by_name_[keys_[i]];
-    if (!slot || (slot->label && !symbol.label)) slot = &symbol;
+    std::uint32_t& slot = slots_[slot_of(keys_[i])];
+    // The first symbol of a name, or its first EQU name after a label.
+    if (slot == 0 || (result->symbols[slot - 1].label && !symbol.label)) slot = static_cast<std::uint32_t>(i + 1);
     const std::string& name = keys_[i];
     if (!name.empty() && name.size() < 64) starts_[static_cast<unsigned char>(name[0]) & 0x7F] |= 1ull << name.size();
   }
+}
+
+std::size_t SymbolIndex::slot_of(std::string_view key) const {
+  std::size_t mask = slots_.size() - 1;
+  std::size_t at = key_hash(key) & mask;
+  while (slots_[at] != 0 && keys_[slots_[at] - 1] != key) at = (at + 1) & mask;
+  return at;
 }
 
 const Symbol* SymbolIndex::find(std::string_view word) const {
@@ -189,7 +210,7 @@ const Symbol* SymbolIndex::find(std::string_view word) const {
 }
 
 const Symbol* SymbolIndex::find_held(std::string_view word) const {
-  if (!result_ || word.empty() || by_name_.empty()) return nullptr;
+  if (!result_ || word.empty() || slots_.empty()) return nullptr;
   // Most words of a line are no name (mnemonics, registers): a name of
   // that first letter and length is looked for first.
   char first = result_->case_sensitive ? word[0] : folded(word[0]);
@@ -206,8 +227,8 @@ const Symbol* SymbolIndex::find_held(std::string_view word) const {
     for (std::size_t i = 0; i < word.size(); ++i) to[i] = folded(word[i]);
     wanted = std::string_view(to, word.size());
   }
-  auto found = by_name_.find(wanted);
-  return found == by_name_.end() ? nullptr : found->second;
+  std::uint32_t slot = slots_[slot_of(wanted)];
+  return slot == 0 ? nullptr : &result_->symbols[slot - 1];
 }
 
 std::string SymbolIndex::key(std::string_view name) const {

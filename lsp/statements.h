@@ -121,10 +121,6 @@ const Symbol* find_symbol(const AssemblyResult* result, std::string_view word);
 class SymbolIndex {
  public:
   explicit SymbolIndex(const AssemblyResult* result);
-  // The look-up table holds views of the keys it owns.
-  SymbolIndex(const SymbolIndex&) = delete;
-  SymbolIndex& operator=(const SymbolIndex&) = delete;
-  SymbolIndex(SymbolIndex&&) = default;
   [[nodiscard]] const Symbol* find(std::string_view word) const;
   // Also a name the evaluator never reads (one that starts with a digit,
   // which the tables hold all the same).
@@ -132,9 +128,13 @@ class SymbolIndex {
 
  private:
   [[nodiscard]] std::string key(std::string_view name) const;
+  // The slot of a key: where it is, or the empty slot where it would go.
+  [[nodiscard]] std::size_t slot_of(std::string_view key) const;
   const AssemblyResult* result_;
   std::vector<std::string> keys_;  // each symbol's name as looked up
-  std::unordered_map<std::string_view, const Symbol*> by_name_;
+  // An open-addressed table by the keys' hashes: each slot the place of the
+  // symbol a key finds, plus one; 0 for an empty slot.
+  std::vector<std::uint32_t> slots_;
   // By a key's first character (7 bits), a bit for each length below 64.
   std::uint64_t starts_[128] = {};
 };
