@@ -23,6 +23,7 @@
 #include "driver/run.h"
 #include "lexicon/sfr_tables.h"
 #include "lsp/documents.h"
+#include "lsp/protocol.h"
 #include "lsp/reports.h"
 #include "output/listing.h"
 #include "passes/line_record.h"
@@ -210,15 +211,7 @@ void send_section(ReportWriter& section, char said) {
   std::string& bytes = section.bytes();
   auto length = static_cast<std::uint32_t>(bytes.size());
   std::memcpy(bytes.data(), &length, sizeof length);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = ::write(report_fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
-    done += static_cast<std::size_t>(wrote);
-  }
-  while (::write(done_fd, &said, 1) < 0 && errno == EINTR) {
-  }
+  if (write_all(report_fd, bytes)) (void)write_all(done_fd, std::string_view(&said, 1));
 }
 
 // A hash of the symbol tables as write_symbols writes them, to tell them unchanged.
