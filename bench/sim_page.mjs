@@ -11,7 +11,7 @@
 // bench/sim_speed.sh calls this with bench/sim_speed.asm.
 import { resolve } from 'node:path';
 
-import { findChromium, launchChromium, loadPuppeteer, serveFolder } from '../tests/web/browser.mjs';
+import { findChromium, launchChromium, loadPuppeteer, openReady, serveFolder } from '../tests/web/browser.mjs';
 
 const TARGET = 20e6;
 const [site, program, secondsText = '3', runsText = '3'] = process.argv.slice(2);
@@ -33,8 +33,7 @@ const browser = await launchChromium(puppeteer, chromium);
 const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 try {
   const page = await browser.newPage();
-  await page.goto(server.url, { waitUntil: 'load' });
-  await page.waitForSelector('body[data-ready="true"]');
+  await openReady(page, server.url);
   await (await page.$('#open-files')).uploadFile(resolve(program));
   await page.select('#run-speed-choice', '0');
   const counts = () => page.evaluate(() => ({

@@ -8,7 +8,7 @@ import { copyFileSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 
-import { findChromium, launchChromium, loadPuppeteer, serveFolder } from '../tests/web/browser.mjs';
+import { findChromium, launchChromium, loadPuppeteer, openReady, serveFolder } from '../tests/web/browser.mjs';
 
 const [site, native, korvaxJs, source, runsText] = process.argv.slice(2);
 if (!source) {
@@ -40,8 +40,7 @@ const server = await serveFolder(resolve(site));
 const browser = await launchChromium(puppeteer, chromium);
 await browser.defaultBrowserContext().overridePermissions(server.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
 const page = await browser.newPage();
-await page.goto(server.url, { waitUntil: 'load' });
-await page.waitForSelector('body[data-ready="true"]');
+await openReady(page, server.url);
 await (await page.$('#open-files')).uploadFile(resolve(source));
 await page.waitForFunction((name) => document.querySelector('#file-tabs [aria-selected="true"]')?.dataset.file === name, {}, basename(source));
 

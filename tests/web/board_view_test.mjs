@@ -15,7 +15,9 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFi
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { findChromium, launchChromium, loadPuppeteer, repository, requireOrSkip, serveFolder } from './browser.mjs';
+import {
+  collectPageErrors, findChromium, launchChromium, loadPuppeteer, openReady, repository, requireOrSkip, serveFolder,
+} from './browser.mjs';
 
 const { KORVAX_SIM_MODULE, KORVAX_BINARY } = process.env;
 const artifacts = resolve(process.env.KORVAX_ARTIFACTS ?? join(tmpdir(), 'korvax-web-artifacts'));
@@ -82,11 +84,8 @@ before(async () => {
   }
   server = await serveFolder(site);
   browser = await launchChromium(puppeteer, chromium);
-  page = await browser.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  page.on('console', (message) => { if (message.type() === 'error') pageErrors.push(message.text()); });
-  await page.goto(server.url, { waitUntil: 'load' });
-  await page.waitForSelector('body[data-ready="true"]');
+  page = collectPageErrors(await browser.newPage(), pageErrors);
+  await openReady(page, server.url);
 });
 
 after(async () => {

@@ -71,6 +71,19 @@ export async function launchChromium(puppeteer, executablePath) {
   return puppeteer.launch({ executablePath, headless: false, args, defaultViewport: { width: 1280, height: 800 } });
 }
 
+// Gathers into `errors` what `page` throws or logs as an error.
+export function collectPageErrors(page, errors) {
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  return page;
+}
+
+// Loads `url` into `page` and waits for the page to say it is ready.
+export async function openReady(page, url) {
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForSelector('body[data-ready="true"]');
+}
+
 // A fixture's command line: its plain `args`, or `args.<caseName>` of a
 // folder with several; its files and the expectations of that command line.
 export function readFixture(name, caseName = '') {

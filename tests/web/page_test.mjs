@@ -17,7 +17,8 @@ import { join, resolve } from 'node:path';
 import { deflateRawSync, inflateRawSync } from 'node:zlib';
 
 import {
-  downloadFile, findChromium, launchChromium, loadPuppeteer, maskTimings, readFixture, repository, requireOrSkip, serveFolder,
+  collectPageErrors, downloadFile, findChromium, launchChromium, loadPuppeteer, maskTimings, openReady, readFixture,
+  repository, requireOrSkip, serveFolder,
 } from './browser.mjs';
 import { ALWAYS, makeControls } from '../../web/src/options.js';
 import { hexToBinary } from '../../web/src/hex_image.js';
@@ -59,9 +60,7 @@ after(async () => {
 // its errors and requests watched.
 async function newPage(into) {
   await into.overridePermissions(server.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-  const fresh = await into.newPage();
-  fresh.on('pageerror', (error) => pageErrors.push(String(error)));
-  fresh.on('console', (message) => { if (message.type() === 'error') pageErrors.push(message.text()); });
+  const fresh = collectPageErrors(await into.newPage(), pageErrors);
   fresh.on('request', (request) => {
     if (!request.url().startsWith(server.url) && !/^(blob|data):/.test(request.url())) farRequests.push(request.url());
   });
@@ -73,8 +72,7 @@ async function openPage(url = server.url) {
   await context?.close();
   context = await browser.createBrowserContext();
   page = await newPage(context);
-  await page.goto(url, { waitUntil: 'load' });
-  await page.waitForSelector('body[data-ready="true"]');
+  await openReady(page, url);
 }
 
 // Sets the controls so that the page's command line has exactly `options`

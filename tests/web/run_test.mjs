@@ -15,7 +15,9 @@ import { tmpdir } from 'node:os';
 import { basename, join, resolve } from 'node:path';
 
 import { terminalText } from '../../web/src/board_view.js';
-import { downloadFile, findChromium, launchChromium, loadPuppeteer, repository, requireOrSkip, serveFolder } from './browser.mjs';
+import {
+  collectPageErrors, downloadFile, findChromium, launchChromium, loadPuppeteer, openReady, repository, requireOrSkip, serveFolder,
+} from './browser.mjs';
 
 const site = resolve(process.env.KORVAX_SITE ?? join(repository, 'build-wasm/web/site'));
 const artifacts = resolve(process.env.KORVAX_ARTIFACTS ?? join(tmpdir(), 'korvax-web-artifacts'));
@@ -39,11 +41,8 @@ const pageErrors = [];
 before(async () => {
   server = await serveFolder(site);
   browser = await launchChromium(puppeteer, chromium);
-  page = await browser.newPage();
-  page.on('pageerror', (error) => pageErrors.push(String(error)));
-  page.on('console', (message) => { if (message.type() === 'error') pageErrors.push(message.text()); });
-  await page.goto(server.url, { waitUntil: 'load' });
-  await page.waitForSelector('body[data-ready="true"]');
+  page = collectPageErrors(await browser.newPage(), pageErrors);
+  await openReady(page, server.url);
 });
 
 after(async () => {
