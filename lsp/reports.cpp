@@ -84,6 +84,32 @@ int hex_byte(std::string_view line, std::size_t at) {
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
+// Hands each entry of a map file to `visit(name, line, address)`, the name a
+// view into `text`.
+template <typename Visit>
+void for_each_map_entry(const std::string& text, Visit visit) {
+  std::string_view name;
+  for_each_line(text, [&](std::string_view line) {
+    if (!line.empty() && line[0] == '#') {
+      name = line.substr(1);
+      return;
+    }
+    // "%04X  %06u"
+    if (line.size() < 7 || line.compare(4, 2, "  ") != 0) return;
+    unsigned address = 0;
+    bool valid = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+      int digit = hex_digit(line[i]);
+      valid = valid && digit >= 0;
+      address = address * 16 + static_cast<unsigned>(digit < 0 ? 0 : digit);
+    }
+    std::size_t at = 6;
+    std::uint32_t file_line = 0;
+    if (!valid || !read_number(line, at, file_line)) return;
+    visit(name, file_line, static_cast<std::uint16_t>(address));
+  });
+}
+
 }  // namespace
 
 std::vector<ErrorEntry> parse_error_file(const std::string& text) {
@@ -105,30 +131,6 @@ std::vector<ErrorEntry> parse_error_file(const std::string& text) {
     }
   }
   return entries;
-}
-
-void for_each_map_entry(const std::string& text,
-                        const std::function<void(std::string_view, std::uint32_t, std::uint16_t)>& visit) {
-  std::string_view name;
-  for_each_line(text, [&](std::string_view line) {
-    if (!line.empty() && line[0] == '#') {
-      name = line.substr(1);
-      return;
-    }
-    // "%04X  %06u"
-    if (line.size() < 7 || line.compare(4, 2, "  ") != 0) return;
-    unsigned address = 0;
-    bool valid = true;
-    for (std::size_t i = 0; i < 4; ++i) {
-      int digit = hex_digit(line[i]);
-      valid = valid && digit >= 0;
-      address = address * 16 + static_cast<unsigned>(digit < 0 ? 0 : digit);
-    }
-    std::size_t at = 6;
-    std::uint32_t file_line = 0;
-    if (!valid || !read_number(line, at, file_line)) return;
-    visit(name, file_line, static_cast<std::uint16_t>(address));
-  });
 }
 
 std::vector<MapEntry> parse_map_file(const std::string& text) {

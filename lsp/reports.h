@@ -1,11 +1,9 @@
-// Readers of the assembler's own outputs, as the server gets them back from
-// a run: the error file, the map file, the Intel HEX object file, and the
-// console lines of a fatal end.
+// Readers of the assembler's own outputs: the error file and the console
+// lines of a fatal end (the server's), the map file (korvax-run's and the
+// debugger's), and the Intel HEX object file.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace lsp {
@@ -27,10 +25,6 @@ struct MapEntry {
   std::uint16_t address = 0;
 };
 std::vector<MapEntry> parse_map_file(const std::string& text);
-// The same entries handed to `visit(name, line, address)` one by one, the
-// name a view into `text`.
-void for_each_map_entry(const std::string& text,
-                        const std::function<void(std::string_view, std::uint32_t, std::uint16_t)>& visit);
 
 // The 64K code image of an Intel HEX text: the byte at each address, -1 where
 // no record wrote one. Later records win; malformed lines are skipped.
